@@ -10,8 +10,8 @@
 
 #include "assign/SetIPNotifier.h"
 #include "assign/Thread.h"
-#include "net/IPv4Address.h"
-#include "net/MacAddress.h"
+#include "values/IPv4Address.h"
+#include "values/MacAddress.h"
 #include "platform/Platform.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "net/AddressRules.h"
 
-#include "net/MacAddress.h"
+#include "values/MacAddress.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -3,8 +3,8 @@
 // entry of our own.
 #pragma once
 
-#include "net/IPv4Address.h"
-#include "net/MacAddress.h"
+#include "values/IPv4Address.h"
+#include "values/MacAddress.h"
 #include "platform/Platform.h"
 
 #include <cstdint>

@@ -3,10 +3,11 @@
 // implementation for its OS, and tests install a fake.
 #pragma once
 
-#include <array>
-#include "net/IPv4Address.h"
-#include "net/MacAddress.h"
+#include "support/SystemServices.h"
+#include "values/IPv4Address.h"
+#include "values/MacAddress.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,16 +15,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Local wall-clock time, as the log file stamps its entries.
-struct LocalTime {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-    int month = 0;
-    int day = 0;
-};
 
 // One IPv4 entry of a network adapter: address and mask as dotted-quad texts.
 struct AdapterAddress {
@@ -133,27 +124,24 @@ struct ArpProbeResult {
 // the system keeps one (Linux: `ip neigh show proto 173`).
 constexpr uint8_t kNeighbourTag = 173;
 
-class Platform {
+class Platform : public SystemServices {
 public:
     virtual ~Platform() = default;
 
     // The platform in use: the installed one, or the operating system's own.
     static Platform& Current();
-    // Makes `platform` current (not owned); null restores the system's own.
-    // Only while no other thread uses the platform.
+    // Makes `platform` current (not owned), for the log and the string
+    // table too; null restores the system's own. Only while no other thread
+    // uses the platform.
     static void Install(Platform* platform);
     // The operating system's implementation, defined by the per-OS layer.
     static Platform& System();
 
     // --- Diagnostics -------------------------------------------------------
-    // Sends one line, already ending in a line feed, to the debugger output.
-    virtual void WriteDebugString(const char* text) = 0;
-    // The calling thread's last system error code.
-    virtual uint32_t GetLastError() = 0;
-    virtual void SetLastError(uint32_t code) = 0;
+    // The debugger output, the last error code, the local time and the
+    // string resources are the SystemServices the log and macros use.
     // The system's message text for an error code, if it has one.
     virtual std::optional<std::string> GetErrorMessage(uint32_t code) = 0;
-    virtual LocalTime GetLocalTime() = 0;
     // Milliseconds since some fixed point; wraps at 2^32.
     virtual uint32_t GetTickCount() = 0;
 
@@ -232,6 +220,4 @@ public:
     virtual bool OpenUrl(const std::string& url) = 0;
     // The file version of the running program, if it carries one.
     virtual std::optional<FileVersion> GetFileVersion() = 0;
-    // The program's string resource `id`; empty when there is none.
-    virtual std::string LoadStringResource(unsigned id) = 0;
 };

@@ -1,6 +1,6 @@
 #include "support/Log.h"
 
-#include "platform/Platform.h"
+#include "support/SystemServices.h"
 
 #include <cerrno>
 #include <cstring>
@@ -73,8 +73,9 @@ void Log::SetFileOutput(int fileLevel, const char* filePath, const char* backupP
 void Log::Format(int level, const char* levelTag, const char* scopeName, const char* format, va_list arguments) {
     if (level > debuggerLevel_ && level > fileLevel_) return;
 
-    Platform& platform = Platform::Current();
-    const uint32_t savedError = platform.GetLastError();
+    SystemServices* system = SystemServices::Current();
+    if (!system) return;
+    const uint32_t savedError = system->GetLastError();
     const int savedErrno = errno;
 
     LineBuffer line;
@@ -88,7 +89,7 @@ void Log::Format(int level, const char* levelTag, const char* scopeName, const c
     Output(level, line.Text());
 
     errno = savedErrno;
-    platform.SetLastError(savedError);
+    system->SetLastError(savedError);
 }
 
 void Log::Output(int level, const char* line) {
@@ -103,7 +104,7 @@ void Log::WriteToDebugger(const char* line) {
     std::memcpy(withBreak, line, length);
     withBreak[length] = '\n';
     withBreak[length + 1] = '\0';
-    Platform::Current().WriteDebugString(withBreak);
+    if (SystemServices* system = SystemServices::Current()) system->WriteDebugString(withBreak);
 }
 
 void Log::WriteToFile(const char* line) {
@@ -115,7 +116,8 @@ void Log::WriteToFile(const char* line) {
     const long number = ReadEntryNumber(file);
     std::fseek(file, 0, SEEK_END);
     if (number == 0) std::fprintf(file, "%08d", 0);
-    const LocalTime time = Platform::Current().GetLocalTime();
+    SystemServices* system = SystemServices::Current();
+    const LocalTime time = system ? system->GetLocalTime() : LocalTime{};
     std::fprintf(file, "\t%02d:%02d:%02d:%03d\t%02d%02d %s \n%08d", time.hour, time.minute, time.second,
                  time.millisecond, time.month, time.day, line, static_cast<int>(number + 1));
     const long length = std::ftell(file);

@@ -1,7 +1,17 @@
 #include "support/Macros.h"
 
-#include "platform/Platform.h"
 #include "support/StringIds.h"
+#include "support/SystemServices.h"
+
+namespace {
+
+// Read as empty until a platform has installed the system's services.
+std::string LoadStringResource(unsigned id) {
+    SystemServices* system = SystemServices::Current();
+    return system ? system->LoadStringResource(id) : std::string();
+}
+
+}  // namespace
 
 void MacroList::Append(std::string name, std::string value) {
     macros_.push_back(Macro{std::move(name), std::move(value)});
@@ -35,7 +45,7 @@ void ParseFormattedMacroList(MacroList& list, const char* format, va_list argume
 }
 
 void AddApplicationMacros(MacroList& list) {
-    ParseMacroList(list, Platform::Current().LoadStringResource(kIdsApplicationMacros));
+    ParseMacroList(list, LoadStringResource(kIdsApplicationMacros));
 }
 
 void ApplyMacros(std::string& text, const MacroList& list) {
@@ -51,7 +61,7 @@ void ApplyMacros(std::string& text, const MacroList& list) {
 }
 
 std::string LoadTextWithList(unsigned id, const MacroList& list) {
-    std::string text = Platform::Current().LoadStringResource(id);
+    std::string text = LoadStringResource(id);
     ApplyMacros(text, list);
     return text;
 }

@@ -1,4 +1,4 @@
-#include "net/Dll.h"
+#include "platform/Dll.h"
 
 #include "platform/linux/LinuxPlatform.h"
 #include "support/Log.h"

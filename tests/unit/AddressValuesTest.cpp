@@ -1,7 +1,7 @@
 // The values that the platform calls take: a MAC address read from a serial
 // number, and an IPv4 address, each with the text it prints as.
-#include "net/IPv4Address.h"
-#include "net/MacAddress.h"
+#include "values/IPv4Address.h"
+#include "values/MacAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "net/Dll.h"
+#include "platform/Dll.h"
 
 #include "platform/fake/FakePlatform.h"
 #include "support/Log.h"

@@ -1,5 +1,5 @@
 #include "RecordingPlatform.h"
-#include "net/Dll.h"
+#include "platform/Dll.h"
 #include "net/NetUtil.h"
 #include "platform/windows/WindowsApi.h"
 #include "platform/windows/WindowsPlatform.h"

@@ -3,8 +3,8 @@
 // damaged, can be read without a socket.
 #pragma once
 
-#include "net/IPv4Address.h"
-#include "net/MacAddress.h"
+#include "values/IPv4Address.h"
+#include "values/MacAddress.h"
 
 #include <cstdint>
 #include <optional>

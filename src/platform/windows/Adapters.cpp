@@ -2,7 +2,7 @@
 // is loaded for each query and released after it.
 #include "platform/windows/WindowsPlatform.h"
 
-#include "net/Dll.h"
+#include "platform/Dll.h"
 #include "platform/windows/AdapterRecords.h"
 #include "platform/windows/WindowsApi.h"
 

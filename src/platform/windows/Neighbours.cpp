@@ -3,7 +3,7 @@
 // SendARP of the IP helper library, loaded at run time.
 #include "platform/windows/WindowsPlatform.h"
 
-#include "net/Dll.h"
+#include "platform/Dll.h"
 #include "platform/windows/Cancellable.h"
 #include "platform/windows/WindowsApi.h"
 #include "support/Format.h"

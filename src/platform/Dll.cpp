@@ -1,4 +1,4 @@
-#include "net/Dll.h"
+#include "platform/Dll.h"
 
 #include "platform/Platform.h"
 #include "support/Format.h"

@@ -1,4 +1,4 @@
-#include "net/MacAddress.h"
+#include "values/MacAddress.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "net/IPv4Address.h"
+#include "values/IPv4Address.h"
 
 #include <cstdio>
 #include <cstring>

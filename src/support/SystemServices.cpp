@@ -1,0 +1,11 @@
+#include "support/SystemServices.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<SystemServices*> installed{nullptr};
+}
+
+SystemServices* SystemServices::Current() { return installed.load(std::memory_order_acquire); }
+
+void SystemServices::Install(SystemServices* services) { installed.store(services, std::memory_order_release); }
