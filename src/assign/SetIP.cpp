@@ -22,14 +22,39 @@ constexpr uint16_t kAssignmentPayloadSizes[] = {0, 408, 479};
 void SetIP::Set(const std::string& serialNumber, const std::string& address, uint32_t intervalMs) {
     LogScope log("SetIP::Set");
     log.Trace("Set '%s', to '%s'", serialNumber.c_str(), address.c_str());
-    intervalMs_ = std::clamp<uint32_t>(intervalMs, 1, kEchoWindowMs);
     macText = FormatMacAddress(serialNumber);
     addressText = address;
     mac_ = MacAddress::FromSerialNumber(serialNumber.c_str());
+    if (IsNumericAddress(address.c_str())) address_ = IPv4Address(IpAddress(address.c_str(), 0).GetAddress());
+    Begin(intervalMs);
+}
+
+void SetIP::Set(const AssignmentRequest& request) {
+    LogScope log("SetIP::Set");
+    macText = request.device.ToText();
+    addressText = request.address.ToText();
+    log.Trace("Set '%s', to '%s'", request.device.ToSerialNumber().c_str(), addressText.c_str());
+    mac_ = request.device;
+    address_ = request.address;
+    Begin(request.intervalMs);
+}
+
+void SetIP::Begin(uint32_t intervalMs) {
+    intervalMs_ = std::clamp<uint32_t>(intervalMs, 1, kEchoWindowMs);
     cancel_ = Platform::Current().CreateCancelEvent();
     running = true;
     // Without a worker no outcome would ever arrive.
     if (!Start(0)) NotifyListeners(SetIPEvent::Failed);
+}
+
+void SetIP::SetStageCallback(std::function<void(SetIPStage)> callback) {
+    std::lock_guard<std::mutex> lock(stageMutex_);
+    onStage_ = std::move(callback);
+}
+
+void SetIP::EnterStage(SetIPStage stage) {
+    std::lock_guard<std::mutex> lock(stageMutex_);
+    if (onStage_) onStage_(stage);
 }
 
 void SetIP::Cancel() {
@@ -47,16 +72,17 @@ std::string SetIP::FormatMacAddress(const std::string& serialNumber) {
     return mac;
 }
 
-bool SetIP::MultiPing(const std::string& address, int count) {
+bool SetIP::MultiPing(IPv4Address address, int count) {
     LogScope log("SetIP::MultiPing");
+    const std::string text = address.ToText();
     for (int attempt = 0; attempt < count && running; ++attempt) {
-        log.Debug("Ping '%s'", address.c_str());
-        if (Zorvel::Ping(address.c_str(), kEchoTimeoutMs, kTestPayloadSize, cancel_.get())) {
-            log.Trace("'%s' exists", address.c_str());
+        log.Debug("Ping '%s'", text.c_str());
+        if (Zorvel::Ping(address, kEchoTimeoutMs, kTestPayloadSize, cancel_.get())) {
+            log.Trace("'%s' exists", text.c_str());
             return true;
         }
     }
-    log.Trace("No response for '%s'", address.c_str());
+    log.Trace("No response for '%s'", text.c_str());
     return false;
 }
 
@@ -87,16 +113,16 @@ SetIP::ProbeVerdict SetIP::ProbeWithArp(IPv4Address address, const MacAddress& d
     return verdict;
 }
 
-bool SetIP::PingUntilAnswered() {
-    if (intervalMs_ < kEchoTimeoutMs) return PingOverlapping();
+bool SetIP::PingUntilAnswered(IPv4Address address) {
+    if (intervalMs_ < kEchoTimeoutMs) return PingOverlapping(address);
     for (size_t attempt = 0; running; ++attempt) {
         const uint16_t payloadSize = kAssignmentPayloadSizes[attempt % std::size(kAssignmentPayloadSizes)];
-        if (Zorvel::Ping(addressText.c_str(), kEchoTimeoutMs, payloadSize, cancel_.get())) return true;
+        if (Zorvel::Ping(address, kEchoTimeoutMs, payloadSize, cancel_.get())) return true;
     }
     return false;
 }
 
-bool SetIP::PingOverlapping() {
+bool SetIP::PingOverlapping(IPv4Address address) {
     // What the helpers share with the job; a helper that ends late still
     // finds it, though the job waits for all of them before it goes on.
     struct Helpers {
@@ -113,8 +139,8 @@ bool SetIP::PingOverlapping() {
             if (helpers->answered) break;
             ++helpers->inFlight;
         }
-        auto ping = [this, helpers, payloadSize] {
-            const bool answered = Zorvel::Ping(addressText.c_str(), kEchoTimeoutMs, payloadSize, cancel_.get());
+        auto ping = [this, helpers, payloadSize, address] {
+            const bool answered = Zorvel::Ping(address, kEchoTimeoutMs, payloadSize, cancel_.get());
             std::lock_guard<std::mutex> lock(helpers->mutex);
             // The first answer ends the other requests' windows and the job's wait.
             if (answered && !helpers->answered) cancel_->Fire();
@@ -140,7 +166,7 @@ int32_t SetIP::Run(uintptr_t) {
     const char* mac = macText.c_str();
 
     log.Trace("Test ip address '%s'", address);
-    const uint32_t resolved = IpAddress::FromText(address).GetAddress();
+    const uint32_t resolved = address_ ? address_->GetNetworkOrder() : IpAddress::FromText(address).GetAddress();
     if (resolved == IpAddress::kNone || resolved == IpAddress::kUnresolved) {
         log.Error("Failed do get address");
         NotifyListeners(SetIPEvent::Failed);
@@ -168,7 +194,7 @@ int32_t SetIP::Run(uintptr_t) {
     }
     RemoveOrphanedEntry(target);
 
-    if (MultiPing(addressText, kTestPings)) {
+    if (MultiPing(target, kTestPings)) {
         log.Error("Address '%s' is already in use, cannot use address", address);
         NotifyListeners(SetIPEvent::InUse);
         return 0;
@@ -192,8 +218,9 @@ int32_t SetIP::Run(uintptr_t) {
         return 0;
     }
     waitingForDevice = true;
+    EnterStage(SetIPStage::WaitingForDevice);
 
-    if (PingUntilAnswered()) {
+    if (PingUntilAnswered(target)) {
         log.Trace("IPSet device '%s' is set to '%s'", mac, address);
         running = false;
         NotifyListeners(SetIPEvent::Success);

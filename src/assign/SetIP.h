@@ -5,19 +5,29 @@
 // removes the entry and tells its listeners.
 //
 // Create it on the heap, AddListener, Set; later Cancel and WaitForStoped if
-// giving up, then RemoveListener and Destroy.
+// giving up, then RemoveListener and Destroy. AssignmentJob does all of this
+// for the front ends.
 #pragma once
 
 #include "assign/SetIPNotifier.h"
 #include "assign/Thread.h"
+#include "platform/Platform.h"
+#include "values/AssignmentRequest.h"
 #include "values/IPv4Address.h"
 #include "values/MacAddress.h"
-#include "platform/Platform.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+
+// What a job is doing before its outcome, for progress displays.
+enum class SetIPStage {
+    Checking,          // taking the address and checking that it is free
+    WaitingForDevice,  // the entry is set; pinging until the device answers
+};
 
 class SetIP : public SetIPNotifier, public Thread {
 public:
@@ -25,15 +35,22 @@ public:
     ~SetIP() override = default;
 
     // Each echo request waits this long for its answer.
-    static constexpr uint32_t kEchoWindowMs = 1000;
+    static constexpr uint32_t kEchoWindowMs = AssignmentRequest::kEchoWindowMs;
 
-    // Stores the request and starts the worker; blocks until it has begun.
-    // A worker that cannot be started is reported as Failed at once, on the
-    // calling thread. While it waits for the device, the job sends the next
-    // echo request every `intervalMs` (up to kEchoWindowMs): with a shorter
-    // interval the requests overlap, each still waiting its whole window,
-    // and an answer to any of them counts.
+    // Reads the two texts once, stores the request and starts the worker;
+    // blocks until it has begun. A worker that cannot be started is reported
+    // as Failed at once, on the calling thread. While it waits for the
+    // device, the job sends the next echo request every `intervalMs` (up to
+    // kEchoWindowMs): with a shorter interval the requests overlap, each
+    // still waiting its whole window, and an answer to any of them counts.
     void Set(const std::string& serialNumber, const std::string& address, uint32_t intervalMs = kEchoWindowMs);
+    // The same for a request already read from the user's texts; its
+    // time-out is the caller's to keep.
+    void Set(const AssignmentRequest& request);
+    // Called on the worker as the job moves to a new stage. Replacing it
+    // waits for a call in progress, so that after SetStageCallback(nullptr)
+    // the old one is never called again.
+    void SetStageCallback(std::function<void(SetIPStage)> callback);
     // Asks the job to stop; the probe in flight ends at once. Returns at once.
     void Cancel();
     // Whether the job has found the address free and pings the device
@@ -47,7 +64,7 @@ public:
 protected:
     int32_t Run(uintptr_t param) override;
     // Up to `count` test pings while the job runs; true at the first answer.
-    bool MultiPing(const std::string& address, int count);
+    bool MultiPing(IPv4Address address, int count);
 
 private:
     enum class ProbeVerdict { Free, InUse, Cancelled };
@@ -61,12 +78,22 @@ private:
     // The assignment pings until the device answers or the job is cancelled:
     // one at a time, each taking its window, or, with a shorter interval,
     // one every interval on helper threads. True when the device answered.
-    bool PingUntilAnswered();
-    bool PingOverlapping();
+    bool PingUntilAnswered(IPv4Address address);
+    bool PingOverlapping(IPv4Address address);
+    // Stores what every Set shares and starts the worker.
+    void Begin(uint32_t intervalMs);
+    void EnterStage(SetIPStage stage);
 
+    // The texts of the log lines: the MAC as XX-XX-XX-XX-XX-XX and the
+    // address as given.
     std::string macText;
     std::string addressText;
     std::optional<MacAddress> mac_;
+    // Known once the address text has been read as a number; a host name
+    // is looked up by the worker.
+    std::optional<IPv4Address> address_;
+    std::mutex stageMutex_;
+    std::function<void(SetIPStage)> onStage_;
     uint32_t intervalMs_ = kEchoWindowMs;
     // Made by Set before the worker starts; fired by Cancel.
     std::unique_ptr<CancelEvent> cancel_;

@@ -20,8 +20,8 @@ std::string StageWords(const DeviceState& device) {
 // "line 12  02C0A7000001  10.213.7.50      camera 4         waiting for restart    35.2 s"
 std::string DeviceLine(const DeviceState& device, BatchClock::time_point now) {
     const DeviceListRow& row = device.row;
-    std::string text = FormatText("line %-4u %s  %-15s %-16s %-21s", row.line, row.serialNumber.c_str(),
-                                  row.address.c_str(), row.label.c_str(), StageWords(device).c_str());
+    std::string text = FormatText("line %-4u %s  %-15s %-16s %-21s", row.line, row.SerialNumber().c_str(),
+                                  row.Address().c_str(), row.label.c_str(), StageWords(device).c_str());
     if (device.stage != DeviceState::Stage::Queued) text += FormatText(" %7.1f s", device.Seconds(now));
     return text;
 }
@@ -107,7 +107,7 @@ public:
             const DeviceState& device = devices[index];
             if (device.stage != DeviceState::Stage::Done) continue;
             const Outcome outcome = device.outcome.value_or(Outcome::Failed);
-            DeviceRecord record{device.row.serialNumber, device.row.address, outcome, ExitStatusFor(outcome, stopSignal_()),
+            DeviceRecord record{device.row.SerialNumber(), device.row.Address(), outcome, ExitStatusFor(outcome, stopSignal_()),
                                 device.Seconds(now), device.row.line, device.row.label};
             out_ << DeviceJson(record) << std::endl;
         }
@@ -149,7 +149,7 @@ void WriteReport(std::ostream& out, const std::vector<DeviceState>& devices, int
     out << "line,serial,address,label,outcome,seconds,exit\n";
     for (const DeviceState& device : devices) {
         const Outcome outcome = device.outcome.value_or(Outcome::Failed);
-        out << device.row.line << "," << device.row.serialNumber << "," << device.row.address << ","
+        out << device.row.line << "," << device.row.SerialNumber() << "," << device.row.Address() << ","
             << CsvField(device.row.label) << "," << OutcomeName(outcome) << ","
             << FormatText("%.3f", device.Seconds(device.ended)) << "," << ExitStatusFor(outcome, signal) << "\n";
     }

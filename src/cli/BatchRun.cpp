@@ -1,32 +1,18 @@
 #include "cli/BatchRun.h"
 
-#include "cli/Assignment.h"
+#include "assign/AssignmentJob.h"
+#include "cli/Commands.h"
 
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-Outcome OutcomeOf(Assignment::Ending ending) {
-    switch (ending) {
-        case Assignment::Ending::Success: return Outcome::Assigned;
-        case Assignment::Ending::InUse: return Outcome::InUse;
-        case Assignment::Ending::AddressHeld: return Outcome::AddressHeld;
-        case Assignment::Ending::Failed: return Outcome::Failed;
-        case Assignment::Ending::TimedOut: return Outcome::TimedOut;
-        case Assignment::Ending::Interrupted: return Outcome::Cancelled;
-    }
-    return Outcome::Failed;
-}
-
-}  // namespace
 
 double DeviceState::Seconds(BatchClock::time_point now) const {
     if (stage == Stage::Queued) return 0;
     return std::chrono::duration<double>((stage == Stage::Done ? ended : now) - started).count();
 }
 
-BatchRun::BatchRun(std::vector<DeviceListRow> rows, BatchSettings settings) : settings_(settings) {
+BatchRun::BatchRun(std::vector<DeviceListRow> rows, unsigned parallel) : parallel_(parallel) {
     for (DeviceListRow& row : rows) {
         DeviceState device;
         device.row = std::move(row);
@@ -57,19 +43,20 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
         }
         changed_.notify_all();
     };
-    std::vector<std::unique_ptr<Assignment>> jobs(devices_.size());
+    std::vector<std::unique_ptr<AssignmentJob>> jobs(devices_.size());
     std::vector<size_t> running;
     size_t next = 0;
 
     for (;;) {
         const int signal = InterruptingSignal();
         std::vector<size_t> changed;
-        for (; signal == 0 && running.size() < settings_.parallel && next < devices_.size(); ++next) {
+        for (; signal == 0 && running.size() < parallel_ && next < devices_.size(); ++next) {
             DeviceState& device = devices_[next];
             device.stage = DeviceState::Stage::Checking;
             device.started = BatchClock::now();
-            jobs[next] = std::make_unique<Assignment>(wake);
-            jobs[next]->Start(device.row.serialNumber, device.row.address, settings_.intervalMs);
+            jobs[next] = std::make_unique<AssignmentJob>(
+                AssignmentJob::Callbacks{[wake](SetIPEvent) { wake(); }, [wake](SetIPStage) { wake(); }});
+            jobs[next]->Start(device.row.request);
             running.push_back(next);
             changed.push_back(next);
         }
@@ -79,24 +66,24 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
         std::vector<std::pair<size_t, Outcome>> ending;
         for (size_t index : running) {
             DeviceState& device = devices_[index];
-            Assignment& job = *jobs[index];
+            AssignmentJob& job = *jobs[index];
             if (auto reported = job.Reported()) {
                 ending.emplace_back(index, OutcomeOf(*reported));
             } else if (signal != 0) {
                 ending.emplace_back(index, Outcome::Cancelled);
-            } else if (now >= device.started + settings_.timeout) {
+            } else if (now >= device.started + device.row.request.timeout) {
                 ending.emplace_back(index, Outcome::TimedOut);
-            } else if (device.stage == DeviceState::Stage::Checking && job.WaitingForDevice()) {
+            } else if (device.stage == DeviceState::Stage::Checking && job.Stage() == SetIPStage::WaitingForDevice) {
                 device.stage = DeviceState::Stage::WaitingForDevice;
                 changed.push_back(index);
             }
         }
         // All are asked to stop first, so that their workers wind down together.
-        for (const auto& end : ending) jobs[end.first]->Stop();
+        for (const auto& end : ending) jobs[end.first]->Cancel();
         for (auto& [index, outcome] : ending) {
             DeviceState& device = devices_[index];
-            Assignment& job = *jobs[index];
-            const bool stopped = job.Finish();
+            AssignmentJob& job = *jobs[index];
+            const bool stopped = job.Stop(AddrixCli::kStopWaitMs);
             // An outcome that came in while the job was being stopped still counts.
             if (auto reported = job.Reported()) outcome = OutcomeOf(*reported);
             if (!stopped) {
@@ -122,7 +109,8 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
         if (running.empty() && next == devices_.size()) break;
 
         BatchClock::time_point wakeAt = BatchClock::now() + BatchProgress::kTick;
-        for (size_t index : running) wakeAt = std::min(wakeAt, devices_[index].started + settings_.timeout);
+        for (size_t index : running)
+            wakeAt = std::min(wakeAt, devices_[index].started + devices_[index].row.request.timeout);
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait_until(lock, wakeAt, [this] { return reported_ || signal_ != 0; });
         reported_ = false;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "cli/DeviceList.h"
-#include "cli/Outcome.h"
+#include "assign/Outcome.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -43,15 +43,11 @@ public:
                         BatchClock::time_point now) = 0;
 };
 
-struct BatchSettings {
-    unsigned parallel = 32;
-    std::chrono::seconds timeout{1200};
-    uint32_t intervalMs = 1000;  // between echo requests to a device
-};
-
 class BatchRun {
 public:
-    BatchRun(std::vector<DeviceListRow> rows, BatchSettings settings);
+    // At most `parallel` jobs at once; each row's request carries its own
+    // interval and time-out.
+    BatchRun(std::vector<DeviceListRow> rows, unsigned parallel);
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
@@ -65,7 +61,7 @@ public:
     int InterruptingSignal();
 
 private:
-    BatchSettings settings_;
+    unsigned parallel_;
     std::vector<DeviceState> devices_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -1,15 +1,13 @@
 #include "cli/Commands.h"
 
-#include "cli/AddressField.h"
-#include "cli/Assignment.h"
+#include "assign/AssignmentJob.h"
 #include "cli/BatchOutput.h"
 #include "cli/BatchRun.h"
 #include "cli/DeviceList.h"
 #include "cli/JsonOutput.h"
-#include "cli/Outcome.h"
 #include "net/AddressRules.h"
+#include "net/AssignmentInput.h"
 #include "net/HomePage.h"
-#include "net/NetUtil.h"
 #include "net/NetworkRightsWarning.h"
 #include "platform/Platform.h"
 #include "platform/SignalWatcher.h"
@@ -17,6 +15,7 @@
 #include "support/Macros.h"
 #include "support/StringIds.h"
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -31,8 +30,10 @@ std::string AddressMessage(unsigned id, const std::string& address) {
     return LoadTextWithMacros(id, "IPADDRESS=%s", address.c_str());
 }
 
-std::string AddressAndSerialMessage(unsigned id, const std::string& address, const std::string& serialNumber) {
-    return LoadTextWithMacros(id, "IPADDRESS=%s;SERIALNBR=%s", address.c_str(), serialNumber.c_str());
+// The message of a refused input, as the dialog shows it.
+std::string RefusalMessage(const InputRefusal& refusal) {
+    if (refusal.addressText.empty()) return StoredText(refusal.messageId);
+    return AddressMessage(refusal.messageId, refusal.addressText);
 }
 
 // Without these rights every echo goes unanswered and no entry is added:
@@ -47,31 +48,27 @@ bool HasNetworkRights(const CommandLine& line, bool needsNeighbours, std::ostrea
 
 }  // namespace
 
-CheckedInput CheckSetInput(const std::string& typedSerialNumber, const std::string& typedAddress) {
+CheckedInput CheckSetInput(const std::string& typedSerialNumber, const std::string& typedAddress,
+                           uint32_t intervalMs, std::chrono::seconds timeout) {
     CheckedInput input;
-    input.serialNumber = SerialNumberFieldText(typedSerialNumber);
-    if (!IsValidSerialNumber(input.serialNumber.c_str())) {
-        input.refusal = StoredText(kIdsInvalidSerialNumber);
+    // A text the address control could not hold is an incomplete address.
+    const AddressFields fields = AddressFieldsFromText(typedAddress).value_or(AddressFields{});
+    const std::variant<AssignmentRequest, InputRefusal> read =
+        ReadAssignmentRequest(SerialNumberFieldText(typedSerialNumber), fields, intervalMs, timeout);
+    if (const InputRefusal* refusal = std::get_if<InputRefusal>(&read)) {
+        input.refusal = RefusalMessage(*refusal);
         return input;
     }
-    std::optional<std::string> address = AddressFieldText(typedAddress);
-    if (!address) {
-        input.refusal = StoredText(kIdsInvalidAddress);
-        return input;
-    }
-    input.address = *address;
-    // The dialog's last address field only takes 1 to 254.
-    const AddressVerdict verdict = IsInLastFieldRange(input.address) ? CheckSelectedAddress(input.address.c_str())
-                                                                     : AddressVerdict::NotValid;
-    if (verdict == AddressVerdict::NotValid) input.refusal = AddressMessage(kIdsAddressNotValid, input.address);
-    if (verdict == AddressVerdict::NotReachable)
-        input.refusal = AddressMessage(kIdsAddressNotOnLocalSubnet, input.address);
+    input.request = std::get<AssignmentRequest>(read);
+    input.serialNumber = input.request->device.ToSerialNumber();
+    input.address = input.request->address.ToText();
     return input;
 }
 
 int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
     LogScope log("AddrixCli::Set");
-    CheckedInput input = CheckSetInput(line.serialNumber, line.address);
+    CheckedInput input =
+        CheckSetInput(line.serialNumber, line.address, line.intervalMs, std::chrono::seconds(line.timeoutSeconds));
     if (input.refusal) {
         log.Trace("Format error in data fields");
         err << *input.refusal << "\n";
@@ -83,55 +80,32 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
     log.Trace("Set device '%s' to ip address '%s'", serial.c_str(), address.c_str());
 
     // The watcher comes first: the job's worker must inherit the blocked signals.
-    Assignment assignment;
-    SignalWatcher signals([&assignment](int signal) { assignment.Interrupt(signal); });
+    AssignmentJob job;
+    std::atomic<int> stopSignal{0};
+    SignalWatcher signals([&job, &stopSignal](int signal) {
+        int none = 0;
+        stopSignal.compare_exchange_strong(none, signal);
+        job.Interrupt();
+    });
     const auto started = std::chrono::steady_clock::now();
-    assignment.Start(serial, address, line.intervalMs);
+    job.Start(*input.request);
 
-    const Assignment::Ending ending = assignment.Wait(started + std::chrono::seconds(line.timeoutSeconds));
-    if (ending == Assignment::Ending::Interrupted) log.Trace("Canceling");
+    const std::optional<SetIPEvent> reported = job.Wait(started + input.request->timeout);
+    const int signal = stopSignal;
+    if (!reported && signal != 0) log.Trace("Canceling");
     // The outcome is told only once the job is over and its entry removed:
     // nothing the reader of the output does can leave the entry behind.
-    const bool finished = assignment.Finish();
+    const bool finished = job.Stop(kStopWaitMs);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    Outcome outcome = Outcome::Assigned;
-    std::string message;
-    switch (ending) {
-        case Assignment::Ending::Success:
-            log.Trace("Device '%s' was set to '%s'", serial.c_str(), address.c_str());
-            message = AddressAndSerialMessage(kIdsAssignSucceeded, address, serial);
-            break;
-        case Assignment::Ending::InUse:
-            log.Trace("Failed to set device '%s' to '%s', address in use", serial.c_str(), address.c_str());
-            message = AddressMessage(kIdsAddressInUse, address);
-            outcome = Outcome::InUse;
-            break;
-        case Assignment::Ending::AddressHeld:
-            log.Trace("Failed to set device '%s' to '%s', address held by another run", serial.c_str(),
-                      address.c_str());
-            message = AddressMessage(kIdsAddressHeld, address);
-            outcome = Outcome::AddressHeld;
-            break;
-        case Assignment::Ending::Failed:
-            log.Trace("Failed to set device '%s' to '%s'", serial.c_str(), address.c_str());
-            message = AddressAndSerialMessage(kIdsNeighbourEntryFailed, address, serial);
-            outcome = Outcome::Failed;
-            break;
-        case Assignment::Ending::TimedOut:
-            GlobalLogScope.Trace("Failed to set device '%s' to '%s', timout", serial.c_str(), address.c_str());
-            message = AddressAndSerialMessage(kIdsAssignFailed, address, serial);
-            outcome = Outcome::TimedOut;
-            break;
-        case Assignment::Ending::Interrupted:
-            outcome = Outcome::Cancelled;
-            break;
-    }
-    int status = ExitStatusFor(outcome, assignment.InterruptingSignal());
+    const Outcome outcome = reported ? OutcomeOf(*reported) : signal != 0 ? Outcome::Cancelled : Outcome::TimedOut;
+    TraceOutcome(log, outcome, serial, address);
+    int status = ExitStatusFor(outcome, signal);
     if (!finished) {
         log.Error("The job did not stop within %u ms; the neighbour entry for '%s' may remain",
-                  static_cast<unsigned>(Assignment::kStopWaitMs), address.c_str());
+                  static_cast<unsigned>(kStopWaitMs), address.c_str());
         status = kExitToolFailure;
     }
+    const std::string message = OutcomeMessage(outcome, address, serial);
     if (line.json) {
         out << DeviceJson({serial, address, outcome, status, seconds, std::nullopt, std::nullopt}) << std::endl;
     } else if (!message.empty()) {
@@ -152,7 +126,8 @@ std::optional<std::vector<DeviceListRow>> ReadCheckedList(const CommandLine& lin
             return std::nullopt;
         }
     }
-    DeviceList list = ReadDeviceList(line.listFile == "-" ? in : file);
+    DeviceList list = ReadDeviceList(line.listFile == "-" ? in : file, line.intervalMs,
+                                     std::chrono::seconds(line.timeoutSeconds));
     const std::string name = line.listFile == "-" ? "standard input" : line.listFile;
     for (const DeviceListError& error : list.errors) {
         err << name;
@@ -182,7 +157,7 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     if (!HasNetworkRights(line, true, err)) return kExitToolFailure;
     log.Trace("%zu devices, %u at once", rows->size(), line.parallel);
 
-    BatchRun run(std::move(*rows), {line.parallel, std::chrono::seconds(line.timeoutSeconds), line.intervalMs});
+    BatchRun run(std::move(*rows), line.parallel);
     // The watcher comes first: the jobs' workers must inherit the blocked signals.
     SignalWatcher signals([&run](int signal) { run.Interrupt(signal); });
     const ProgressStyle style = line.json ? ProgressStyle::Json
@@ -193,7 +168,7 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     const std::vector<DeviceState> devices = run.Run(*progress, allStopped);
     const int signal = run.InterruptingSignal();
     if (!allStopped) log.Error("A job did not stop within %u ms; its neighbour entry may remain",
-                               static_cast<unsigned>(Assignment::kStopWaitMs));
+                               static_cast<unsigned>(kStopWaitMs));
 
     if (!line.json) WriteSummary(out, devices);
     if (report.is_open()) WriteReport(report, devices, signal);
@@ -209,39 +184,37 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
 
 int Home(const CommandLine& line, std::ostream& out, std::ostream& err) {
     LogScope log("AddrixCli::Home");
-    std::optional<std::string> address = AddressFieldText(line.address);
-    if (!address) {
+    const std::optional<AddressFields> fields = AddressFieldsFromText(line.address);
+    if (!fields) {
         err << StoredText(kIdsInvalidAddress) << "\n";
         return kExitInvalidInput;
     }
+    const std::string address = AddressFieldsText(*fields);
     // An address no device can have (0.0.0.0, a broadcast, a number out of
     // range) is refused as the dialog's address check refuses it.
-    if (!IsInLastFieldRange(*address) || !IsValidIpAddress(address->c_str())) {
-        err << AddressMessage(kIdsAddressNotValid, *address) << "\n";
+    if (!AddressFieldsInRange(*fields) || !IsValidIpAddress(address.c_str())) {
+        err << AddressMessage(kIdsAddressNotValid, address) << "\n";
         return kExitInvalidInput;
     }
     if (!HasNetworkRights(line, false, err)) return kExitToolFailure;
 
-    if (!DeviceAnswersForHomePage(address->c_str())) {
-        log.Trace("No contact with address '%s'", address->c_str());
+    const std::optional<std::string> url = FindHomePage(log, address);
+    if (!url) {
         if (line.json) {
-            out << HomeJson(*address, false, kExitNoDevice) << std::endl;
+            out << HomeJson(address, false, kExitNoDevice) << std::endl;
         } else {
-            out << AddressMessage(kIdsNoDeviceAtAddress, *address) << std::endl;
+            out << AddressMessage(kIdsNoDeviceAtAddress, address) << std::endl;
         }
         return kExitNoDevice;
     }
-    log.Trace("'%s' exists", address->c_str());
-    std::string url = "http://" + *address;
-    log.Trace("Opening '%s'", url.c_str());
-    if (!line.json) out << url << std::endl;
+    if (!line.json) out << *url << std::endl;
     int status = kExitDone;
-    if (line.openBrowser && !Platform::Current().OpenUrl(url)) {
+    if (line.openBrowser && !Platform::Current().OpenUrl(*url)) {
         log.Error("Could not launch web browser");
         err << StoredText(kIdsBrowserNotLaunched) << "\n";
         status = kExitToolFailure;
     }
-    if (line.json) out << HomeJson(*address, true, status) << std::endl;
+    if (line.json) out << HomeJson(address, true, status) << std::endl;
     return status;
 }
 

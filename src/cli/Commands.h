@@ -2,8 +2,11 @@
 // message texts go to `out` (outcomes) and `err` (refused input).
 #pragma once
 
+#include "assign/Outcome.h"
 #include "cli/CommandLine.h"
+#include "values/AssignmentRequest.h"
 
+#include <chrono>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -11,26 +14,25 @@
 
 namespace AddrixCli {
 
-enum ExitStatus : int {
-    kExitDone = 0,
-    kExitToolFailure = 1,
-    kExitInvalidInput = 2,
-    kExitAddressInUse = 3,
-    kExitTimedOut = 4,
-    kExitNoDevice = 5,
-    kExitAddressHeld = 6,  // another run holds the address
-    kExitSignalBase = 128,  // plus the signal's number
-};
 
-// The field texts the dialog would check, and the message of the first
-// check that refuses them, in the dialog's order: serial number (202),
-// address complete (203), address valid (211), on a local subnet (209).
+// The request read from the typed texts as the dialog reads its fields, or
+// the message of the first check that refuses them, in the dialog's order:
+// serial number (202), address complete (203), address valid (211), on a
+// local subnet (209).
 struct CheckedInput {
+    std::optional<AssignmentRequest> request;
+    // The request's serial number and address as the dialog's fields show them.
     std::string serialNumber;
     std::string address;
     std::optional<std::string> refusal;
 };
-CheckedInput CheckSetInput(const std::string& typedSerialNumber, const std::string& typedAddress);
+CheckedInput CheckSetInput(const std::string& typedSerialNumber, const std::string& typedAddress,
+                           uint32_t intervalMs = AssignmentRequest::kEchoWindowMs,
+                           std::chrono::seconds timeout = AssignmentRequest::kAttemptTime);
+
+// How long a job's worker may take to finish once it is stopped: an echo in
+// flight (1 s) and the removal of the neighbour entry, with room to spare.
+constexpr uint32_t kStopWaitMs = 10000;
 
 // "set": checks the input, then runs one assignment job until it reports,
 // its time runs out, or a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT)

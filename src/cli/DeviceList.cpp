@@ -58,7 +58,7 @@ std::optional<std::vector<std::string>> SplitFields(const std::string& line) {
 
 }  // namespace
 
-DeviceList ReadDeviceList(std::istream& text) {
+DeviceList ReadDeviceList(std::istream& text, uint32_t intervalMs, std::chrono::seconds timeout) {
     DeviceList list;
     std::map<std::string, unsigned> serialLines;
     std::map<std::string, unsigned> addressLines;
@@ -85,7 +85,7 @@ DeviceList ReadDeviceList(std::istream& text) {
             continue;
         }
 
-        AddrixCli::CheckedInput input = AddrixCli::CheckSetInput((*fields)[0], (*fields)[1]);
+        AddrixCli::CheckedInput input = AddrixCli::CheckSetInput((*fields)[0], (*fields)[1], intervalMs, timeout);
         if (input.refusal) {
             error(number, Trimmed(*input.refusal));
             continue;
@@ -100,7 +100,7 @@ DeviceList ReadDeviceList(std::istream& text) {
             error(number, "address " + input.address + " already on line " + std::to_string(addressAt->second));
             continue;
         }
-        list.rows.push_back({number, input.serialNumber, input.address, fields->size() == 3 ? (*fields)[2] : ""});
+        list.rows.push_back({number, *input.request, fields->size() == 3 ? (*fields)[2] : ""});
     }
     if (list.rows.empty() && list.errors.empty()) error(0, "the list names no device");
     return list;

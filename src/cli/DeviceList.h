@@ -7,15 +7,20 @@
 // doubled '"' inside stands for one) and are trimmed of blanks outside quotes.
 #pragma once
 
+#include "values/AssignmentRequest.h"
+
 #include <istream>
 #include <string>
 #include <vector>
 
 struct DeviceListRow {
     unsigned line = 0;          // the row's line number in the text, from 1
-    std::string serialNumber;   // checked, as the dialog's field shows it
-    std::string address;        // checked, as the dialog's address control gives it
+    AssignmentRequest request;  // the device and its address, checked
     std::string label;          // free text, may be empty
+
+    // The request's serial number and address as the dialog's fields show them.
+    std::string SerialNumber() const { return request.device.ToSerialNumber(); }
+    std::string Address() const { return request.address.ToText(); }
 };
 
 struct DeviceListError {
@@ -33,4 +38,6 @@ struct DeviceList {
 // Reads the whole text. Each row gets the checks of `set` (the first that
 // refuses it gives its message); a serial number or address given on an
 // earlier row, and a list without any device, are errors too.
-DeviceList ReadDeviceList(std::istream& text);
+// Each request gets `intervalMs` and `timeout`.
+DeviceList ReadDeviceList(std::istream& text, uint32_t intervalMs = AssignmentRequest::kEchoWindowMs,
+                          std::chrono::seconds timeout = AssignmentRequest::kAttemptTime);

@@ -3,7 +3,7 @@
 // and their meaning are stable; fields may be added, never renamed.
 #pragma once
 
-#include "cli/Outcome.h"
+#include "assign/Outcome.h"
 
 #include <optional>
 #include <string>

@@ -20,12 +20,12 @@ int Run(int argc, char** argv) {
     ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     if (!parsed.commandLine) {
         std::cerr << "addrix-cli: " << parsed.error << "\n\n" << UsageText();
-        return AddrixCli::kExitInvalidInput;
+        return kExitInvalidInput;
     }
     const CommandLine& line = *parsed.commandLine;
     if (line.command == CommandLine::Command::Help) {
         std::cout << UsageText();
-        return AddrixCli::kExitDone;
+        return kExitDone;
     }
 
     // As the dialog's start-up does: module tag "QRM", no log file; the
@@ -34,7 +34,7 @@ int Run(int argc, char** argv) {
     Log::Instance().Configure("QRM", diagnosticLevel, 0, nullptr, nullptr);
     if (!Platform::Current().StartSockets()) {
         std::cerr << Platform::Current().LoadStringResource(kIdsSocketsNotStarted) << "\n";
-        return AddrixCli::kExitToolFailure;
+        return kExitToolFailure;
     }
     switch (line.command) {
         case CommandLine::Command::Set: return AddrixCli::Set(line, std::cout, std::cerr);
@@ -46,7 +46,7 @@ int Run(int argc, char** argv) {
         case CommandLine::Command::Help: break;
     }
     std::cout << UsageText();
-    return AddrixCli::kExitDone;
+    return kExitDone;
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     // A closed output must not end the program before it has removed its
     // neighbour entry: writes then fail, and the work goes on.
     IgnoreClosedOutput();
-    int status = AddrixCli::kExitToolFailure;
+    int status = kExitToolFailure;
     try {
         status = Run(argc, argv);
     } catch (const std::exception& error) {

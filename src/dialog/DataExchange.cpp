@@ -2,11 +2,12 @@
 
 #include "dialog/Messages.h"
 #include "net/AddressRules.h"
-#include "net/NetUtil.h"
+#include "net/AssignmentInput.h"
+#include "support/StringIds.h"
 #include "support/Format.h"
 #include "support/Macros.h"
 
-#include <algorithm>
+#include <variant>
 
 void DataExchange::PrepareCtrl(int id) {
     lastControl_ = id;
@@ -44,22 +45,6 @@ void DDV_MaxChars(DataExchange& dx, int id, const std::string& value, int count)
     }
 }
 
-std::string AddressFieldsText(const AddressFields& fields) {
-    if (!std::all_of(fields.begin(), fields.end(), [](const std::optional<int>& field) { return field.has_value(); }))
-        return {};
-    return FormatText("%d.%d.%d.%d", *fields[0], *fields[1], *fields[2], *fields[3]);
-}
-
-FieldRange AddressFieldRange(int field) { return field == 3 ? FieldRange{1, 254} : FieldRange{0, 255}; }
-
-bool AddressFieldsInRange(const AddressFields& fields) {
-    for (int field = 0; field < static_cast<int>(fields.size()); ++field) {
-        const FieldRange range = AddressFieldRange(field);
-        if (!fields[field] || *fields[field] < range.low || *fields[field] > range.high) return false;
-    }
-    return true;
-}
-
 void DDX_IPAddressText(DataExchange& dx, int id, std::string& text) {
     if (dx.Failed()) return;
     dx.PrepareCtrl(id);
@@ -76,35 +61,39 @@ void DDX_IPAddressText(DataExchange& dx, int id, std::string& text) {
                                      static_cast<uint32_t>(numbers[3]));
 }
 
-void DDV_SerialNumber(DataExchange& dx, int id, unsigned messageId) {
+void DDV_SerialNumber(DataExchange& dx, int id, unsigned messageId, std::optional<MacAddress>& device) {
     if (dx.Failed() || !dx.SaveAndValidate()) return;
     dx.PrepareEditCtrl(id);
-    if (!IsValidSerialNumber(dx.View().GetText(id).c_str())) {
-        ShowDialogMessage(dx.View(), messageId, MessageIcon::Exclamation);
-        dx.Fail();
+    const std::variant<MacAddress, InputRefusal> checked = CheckSerialNumber(dx.View().GetText(id));
+    if (const MacAddress* value = std::get_if<MacAddress>(&checked)) {
+        device = *value;
+        return;
     }
+    ShowDialogMessage(dx.View(), messageId, MessageIcon::Exclamation);
+    dx.Fail();
 }
 
 void DDV_IPAddressFilled(DataExchange& dx, int id, unsigned messageId) {
     if (dx.Failed() || !dx.SaveAndValidate()) return;
     dx.PrepareCtrl(id);
-    if (AddressFieldsText(dx.View().GetAddressFields(id)).empty()) {
+    if (CheckAddressFilled(dx.View().GetAddressFields(id))) {
         ShowDialogMessage(dx.View(), messageId, MessageIcon::Exclamation);
         dx.Fail();
     }
 }
 
-void DDV_IPAddressReachable(DataExchange& dx, int id, unsigned notReachableId, unsigned notValidId) {
+void DDV_IPAddressReachable(DataExchange& dx, int id, unsigned notReachableId, unsigned notValidId,
+                            std::optional<IPv4Address>& address) {
     if (dx.Failed() || !dx.SaveAndValidate()) return;
     dx.PrepareEditCtrl(id);
-    const AddressFields fields = dx.View().GetAddressFields(id);
-    const std::string text = AddressFieldsText(fields);
-    // A field out of its range is refused as typed, never brought into it.
-    const AddressVerdict verdict =
-        AddressFieldsInRange(fields) ? CheckSelectedAddress(text.c_str()) : AddressVerdict::NotValid;
-    if (verdict == AddressVerdict::Accepted) return;
-    const unsigned messageId = verdict == AddressVerdict::NotValid ? notValidId : notReachableId;
-    ShowDialogMessage(dx.View(), LoadTextWithMacros(messageId, "IPADDRESS=%s", text.c_str()),
+    const std::variant<IPv4Address, InputRefusal> checked = CheckAddressUsable(dx.View().GetAddressFields(id));
+    if (const IPv4Address* value = std::get_if<IPv4Address>(&checked)) {
+        address = *value;
+        return;
+    }
+    const InputRefusal& refusal = std::get<InputRefusal>(checked);
+    const unsigned messageId = refusal.messageId == kIdsAddressNotValid ? notValidId : notReachableId;
+    ShowDialogMessage(dx.View(), LoadTextWithMacros(messageId, "IPADDRESS=%s", refusal.addressText.c_str()),
                       MessageIcon::Exclamation);
     dx.Fail();
 }

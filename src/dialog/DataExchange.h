@@ -5,7 +5,10 @@
 #pragma once
 
 #include "dialog/DialogView.h"
+#include "values/IPv4Address.h"
+#include "values/MacAddress.h"
 
+#include <optional>
 #include <string>
 
 class DataExchange {
@@ -41,24 +44,13 @@ void DDV_MaxChars(DataExchange& dx, int id, const std::string& value, int count)
 // on save empty unless all four are filled; on load only a text of four
 // numbers reaches the control.
 void DDX_IPAddressText(DataExchange& dx, int id, std::string& text);
-// On save: the edit control holds a serial number, else message `messageId`.
-void DDV_SerialNumber(DataExchange& dx, int id, unsigned messageId);
+// On save: the edit control holds a serial number, else message `messageId`;
+// `device` receives its value.
+void DDV_SerialNumber(DataExchange& dx, int id, unsigned messageId, std::optional<MacAddress>& device);
 // On save: all four address fields are filled, else message `messageId`.
 void DDV_IPAddressFilled(DataExchange& dx, int id, unsigned messageId);
 // On save: every field within its range and the address valid (else message
 // `notValidId`) and, where the system has a subnet check, on a local subnet
-// (else `notReachableId`).
-void DDV_IPAddressReachable(DataExchange& dx, int id, unsigned notReachableId, unsigned notValidId);
-
-// The dotted-quad text of four filled fields, "%d.%d.%d.%d" of the values as
-// typed, so that no leading zero ever leaves the control; empty unless all
-// four fields are filled.
-std::string AddressFieldsText(const AddressFields& fields);
-// The range each address field is meant to take: 0 to 255, the last 1 to 254.
-struct FieldRange {
-    int low;
-    int high;
-};
-FieldRange AddressFieldRange(int field);
-// All four fields filled and each within its range.
-bool AddressFieldsInRange(const AddressFields& fields);
+// (else `notReachableId`); `address` receives its value.
+void DDV_IPAddressReachable(DataExchange& dx, int id, unsigned notReachableId, unsigned notValidId,
+                            std::optional<IPv4Address>& address);

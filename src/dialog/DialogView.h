@@ -6,6 +6,8 @@
 // order of its own.
 #pragma once
 
+#include "values/AddressFields.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -47,11 +49,6 @@ enum class DialogMessage : uint32_t {
     SetIPHeld = 0x8003,      // the job reported AddressHeld
     SetIPFailed = 0x8004,    // the job reported Failed
 };
-
-// The four fields of the address control, left to right, as typed: blank
-// fields are empty, and a value is what the user typed, never brought into
-// a range by the control.
-using AddressFields = std::array<std::optional<int>, 4>;
 
 class DialogView {
 public:

@@ -1,9 +1,9 @@
 #include "dialog/SetIPDlg.h"
 
-#include "assign/SetIP.h"
 #include "dialog/DataExchange.h"
 #include "dialog/Messages.h"
 #include "dialog/ProposedAddress.h"
+#include "net/AssignmentInput.h"
 #include "net/HomePage.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
@@ -56,10 +56,10 @@ bool SetIPDlg::UpdateData(bool saveAndValidate) {
 void SetIPDlg::DoDataExchange(DataExchange& dx) {
     DDX_Text(dx, ControlIds::kSerialNumber, serialNumber_);
     DDV_MaxChars(dx, ControlIds::kSerialNumber, serialNumber_, kSerialNumberLength);
-    DDV_SerialNumber(dx, ControlIds::kSerialNumber, kIdsInvalidSerialNumber);
+    DDV_SerialNumber(dx, ControlIds::kSerialNumber, kIdsInvalidSerialNumber, device_);
     DDX_IPAddressText(dx, ControlIds::kAddress, address_);
     DDV_IPAddressFilled(dx, ControlIds::kAddress, kIdsInvalidAddress);
-    DDV_IPAddressReachable(dx, ControlIds::kAddress, kIdsAddressNotOnLocalSubnet, kIdsAddressNotValid);
+    DDV_IPAddressReachable(dx, ControlIds::kAddress, kIdsAddressNotOnLocalSubnet, kIdsAddressNotValid, addressValue_);
 }
 
 void SetIPDlg::OnCommand(int controlId) {
@@ -86,9 +86,9 @@ void SetIPDlg::OnSetIPBtn() {
     }
     scope.Trace("Set device '%s' to ip address '%s'", serialNumber_.c_str(), address_.c_str());
     EnterBusyState();
-    job_ = new SetIP;
-    job_->AddListener(this, 0);
-    job_->Set(serialNumber_, address_);
+    job_ = std::make_unique<AssignmentJob>(
+        AssignmentJob::Callbacks{[this](SetIPEvent event) { OnEvent(event, 0); }, {}});
+    job_->Start(AssignmentRequest{*device_, *addressValue_});
     bar_.Start();
     view_.Enable(ControlIds::kSetIPButton, false);
     view_.Enable(ControlIds::kHomePageButton, false);
@@ -139,62 +139,46 @@ void SetIPDlg::OnMessage(DialogMessage message, uint32_t parameter) {
     }
 }
 
-void SetIPDlg::OnSetIPSuccess() {
-    LogScope scope("SetIPDlg::OnSetIPSuccess");
+void SetIPDlg::OnSetIPSuccess() { EndWithOutcome(LogScope("SetIPDlg::OnSetIPSuccess"), Outcome::Assigned); }
+
+void SetIPDlg::OnSetIPInUse() { EndWithOutcome(LogScope("SetIPDlg::OnSetIPInUse"), Outcome::InUse); }
+
+void SetIPDlg::OnSetIPHeld() { EndWithOutcome(LogScope("SetIPDlg::OnSetIPHeld"), Outcome::AddressHeld); }
+
+void SetIPDlg::OnSetIPFailed() { EndWithOutcome(LogScope("SetIPDlg::OnSetIPFailed"), Outcome::Failed); }
+
+void SetIPDlg::EndWithOutcome(const LogScope& scope, Outcome outcome) {
     ReleaseJob();
     bar_.Stop();
-    scope.Trace("Device '%s' was set to '%s'", serialNumber_.c_str(), address_.c_str());
-    ShowDialogMessage(view_,
-                      LoadTextWithMacros(kIdsAssignSucceeded, "IPADDRESS=%s;SERIALNBR=%s", address_.c_str(),
-                                         serialNumber_.c_str()),
-                      MessageIcon::Information);
+    TraceOutcome(scope, outcome, serialNumber_, address_);
+    ShowOutcome(outcome);
     EnterIdleState();
-    EndAttempt(ControlIds::kHomePageButton);
+    EndAttempt(outcome == Outcome::Assigned ? ControlIds::kHomePageButton : ControlIds::kSetIPButton);
 }
 
-void SetIPDlg::OnSetIPInUse() {
-    LogScope scope("SetIPDlg::OnSetIPInUse");
-    EndWithMessage(scope, "Failed to set device '%s' to '%s', address in use",
-                   LoadTextWithMacros(kIdsAddressInUse, "IPADDRESS=%s", address_.c_str()), MessageIcon::Exclamation);
-}
-
-void SetIPDlg::OnSetIPHeld() {
-    LogScope scope("SetIPDlg::OnSetIPHeld");
-    EndWithMessage(scope, "Failed to set device '%s' to '%s', address held by another run",
-                   LoadTextWithMacros(kIdsAddressHeld, "IPADDRESS=%s", address_.c_str()), MessageIcon::Exclamation);
-}
-
-void SetIPDlg::OnSetIPFailed() {
-    LogScope scope("SetIPDlg::OnSetIPFailed");
-    EndWithMessage(scope, "Failed to set device '%s' to '%s'",
-                   LoadTextWithMacros(kIdsNeighbourEntryFailed, "IPADDRESS=%s;SERIALNBR=%s", address_.c_str(),
-                                      serialNumber_.c_str()),
-                   MessageIcon::Exclamation);
-}
-
-void SetIPDlg::EndWithMessage(LogScope& scope, const char* traceFormat, const std::string& message,
-                              MessageIcon icon) {
-    ReleaseJob();
-    bar_.Stop();
-    scope.Trace(traceFormat, serialNumber_.c_str(), address_.c_str());
-    ShowDialogMessage(view_, message, icon);
-    EnterIdleState();
-    EndAttempt(ControlIds::kSetIPButton);
+void SetIPDlg::ShowOutcome(Outcome outcome) {
+    MessageIcon icon = MessageIcon::Exclamation;
+    switch (DescribeOutcome(outcome).severity) {
+    case OutcomeSeverity::Information:
+        icon = MessageIcon::Information;
+        break;
+    case OutcomeSeverity::Warning:
+        break;
+    case OutcomeSeverity::Error:
+        icon = MessageIcon::Error;
+        break;
+    }
+    ShowDialogMessage(view_, OutcomeMessage(outcome, address_, serialNumber_), icon);
 }
 
 void SetIPDlg::OnTimer(uint32_t timerId) {
     if (timerId != kProgressTimerId) return;
     if (job_) job_->Cancel();
-    GlobalLogScope.Trace("Failed to set device '%s' to '%s', timout", serialNumber_.c_str(), address_.c_str());
-    ShowDialogMessage(view_,
-                      LoadTextWithMacros(kIdsAssignFailed, "IPADDRESS=%s;SERIALNBR=%s", address_.c_str(),
-                                         serialNumber_.c_str()),
-                      MessageIcon::Error);
+    TraceOutcome(GlobalLogScope, Outcome::TimedOut, serialNumber_, address_);
+    ShowOutcome(Outcome::TimedOut);
     EnterIdleState();
-    if (job_) {
-        job_->WaitForStoped(kCancelWait);
-        ReleaseJob();
-    }
+    if (job_) job_->Stop(kCancelWait);
+    job_.reset();
     EndAttempt(ControlIds::kSetIPButton);
 }
 
@@ -222,24 +206,17 @@ void SetIPDlg::OnCancel() {
 void SetIPDlg::OnHomePageBtn() {
     LogScope scope("SetIPDlg::OnHomePageBtn");
     WaitCursor waitCursor(view_);
-    // Only a full numeric address is pinged, as "%d.%d.%d.%d": a partial
-    // text is never looked up as a host name, and a leading zero never
-    // turns a number octal.
-    const AddressFields fields = view_.GetAddressFields(ControlIds::kAddress);
-    const bool numeric = std::all_of(fields.begin(), fields.end(), [](const std::optional<int>& field) {
-        return field && *field >= 0 && *field <= 255;
-    });
-    const std::string text = numeric ? AddressFieldsText(fields) : view_.GetText(ControlIds::kAddress);
-    if (!numeric || !DeviceAnswersForHomePage(text.c_str())) {
-        scope.Trace("No contact with address '%s'", text.c_str());
+    // Four filled fields leave the control as "%d.%d.%d.%d", so that a
+    // leading zero never turns a number octal.
+    std::string text = AddressFieldsText(view_.GetAddressFields(ControlIds::kAddress));
+    if (text.empty()) text = view_.GetText(ControlIds::kAddress);
+    const std::optional<std::string> url = FindHomePage(scope, text);
+    if (!url) {
         ShowDialogMessage(view_, LoadTextWithMacros(kIdsNoDeviceAtAddress, "IPADDRESS=%s", text.c_str()),
                           MessageIcon::Exclamation);
         return;
     }
-    scope.Trace("'%s' exists", text.c_str());
-    const std::string url = "http://" + text;
-    scope.Trace("Opening '%s'", url.c_str());
-    if (!Platform::Current().OpenUrl(url)) {
+    if (!Platform::Current().OpenUrl(*url)) {
         scope.Error("Could not launch web browser");
         ShowDialogMessage(view_, kIdsBrowserNotLaunched, MessageIcon::Error);
     }
@@ -266,18 +243,11 @@ void SetIPDlg::EnterBusyState() {
     view_.SetText(ControlIds::kExitButton, LoadText(kIdsCancel));
 }
 
-void SetIPDlg::ReleaseJob() {
-    if (!job_) return;
-    job_->RemoveListener(this);
-    job_->Destroy();
-    job_ = nullptr;
-}
+void SetIPDlg::ReleaseJob() { job_.reset(); }
 
 void SetIPDlg::CancelJob() {
-    if (!job_) return;
-    job_->Cancel();
-    job_->WaitForStoped(kCancelWait);
-    ReleaseJob();
+    if (job_) job_->Stop(kCancelWait);
+    job_.reset();
 }
 
 void SetIPDlg::EndAttempt(int defaultButton) {

@@ -6,15 +6,20 @@
 // posted to the dialog.
 #pragma once
 
+#include "assign/AssignmentJob.h"
+#include "assign/Outcome.h"
 #include "assign/SetIPListener.h"
 #include "dialog/DialogView.h"
 #include "dialog/ProgressCtrl.h"
+#include "values/IPv4Address.h"
+#include "values/MacAddress.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 class DataExchange;
 class LogScope;
-class SetIP;
 
 class SetIPDlg : public SetIPListener {
 public:
@@ -71,14 +76,19 @@ private:
     // Enables the three buttons after an attempt and makes `defaultButton` the
     // default; the focus goes to it after a success, else to the last address field.
     void EndAttempt(int defaultButton);
-    // An outcome that ends the attempt and leaves Set IP the default:
-    // release, stop the bar, trace, show `message`, idle.
-    void EndWithMessage(LogScope& scope, const char* traceFormat, const std::string& message, MessageIcon icon);
+    // A reported outcome ends the attempt: release, stop the bar, trace,
+    // show its message, idle; after a success View Home Page is the default.
+    void EndWithOutcome(const LogScope& scope, Outcome outcome);
+    // The outcome's message in a box with the icon of its severity.
+    void ShowOutcome(Outcome outcome);
 
     DialogView& view_;
     ProgressCtrl bar_;
-    SetIP* job_ = nullptr;
+    std::unique_ptr<AssignmentJob> job_;
     bool busy_ = false;
     std::string serialNumber_;
     std::string address_;
+    // The values the last exchange read from the fields.
+    std::optional<MacAddress> device_;
+    std::optional<IPv4Address> addressValue_;
 };

@@ -1,6 +1,10 @@
 #include "net/HomePage.h"
 
+#include "net/AssignmentInput.h"
 #include "net/Zorvel.h"
+#include "support/Log.h"
+
+#include <algorithm>
 
 namespace {
 constexpr int kHomePagePings = 4;
@@ -13,4 +17,21 @@ bool DeviceAnswersForHomePage(const char* address, CancelEvent* cancel) {
         if (Zorvel::Ping(address, kHomePagePingTimeoutMs, 0, cancel)) return true;
     }
     return false;
+}
+
+std::string HomePageUrl(const std::string& address) { return "http://" + address; }
+
+std::optional<std::string> FindHomePage(const LogScope& scope, const std::string& address) {
+    const std::optional<AddressFields> fields = AddressFieldsFromText(address);
+    const bool numeric = fields && std::all_of(fields->begin(), fields->end(), [](const std::optional<int>& field) {
+                             return *field >= 0 && *field <= 255;
+                         });
+    if (!numeric || !DeviceAnswersForHomePage(address.c_str())) {
+        scope.Trace("No contact with address '%s'", address.c_str());
+        return std::nullopt;
+    }
+    scope.Trace("'%s' exists", address.c_str());
+    std::string url = HomePageUrl(address);
+    scope.Trace("Opening '%s'", url.c_str());
+    return url;
 }

@@ -19,6 +19,16 @@ void WaitOutWindow(uint32_t startTick, uint32_t timeoutMs, CancelEvent* cancel) 
     }
 }
 
+// One echo request to `address`, which the log calls `host`; unanswered, it
+// returns once the window begun at `startTick` has passed.
+bool SendAndWaitOut(const LogScope& log, const char* host, uint32_t address, uint32_t startTick, uint32_t timeoutMs,
+                    uint16_t size, CancelEvent* cancel) {
+    const bool answered = Platform::Current().SendEcho(address, size, timeoutMs, cancel);
+    log.Debug("Ping '%s' - result %d", host, answered ? 1 : 0);
+    if (!answered) WaitOutWindow(startTick, timeoutMs, cancel);
+    return answered;
+}
+
 }  // namespace
 
 bool Ping(const char* host, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {
@@ -33,10 +43,21 @@ bool Ping(const char* host, uint32_t timeoutMs, uint16_t size, CancelEvent* canc
         return false;
     }
 
-    const bool answered = Platform::Current().SendEcho(address, size, timeoutMs, cancel);
-    log.Debug("Ping '%s' - result %d", host, answered ? 1 : 0);
-    if (!answered) WaitOutWindow(startTick, timeoutMs, cancel);
-    return answered;
+    return SendAndWaitOut(log, host, address, startTick, timeoutMs, size, cancel);
+}
+
+bool Ping(IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {
+    LogScope log("Zorvel::Ping");
+    const uint32_t startTick = Platform::Current().GetTickCount();
+    const std::string host = address.ToText();
+    log.Debug("Ping '%s', timeout %d, size %d", host.c_str(), static_cast<int>(timeoutMs), static_cast<int>(size));
+    const uint32_t value = address.GetNetworkOrder();
+    if (value == IpAddress::kNone || value == IpAddress::kUnresolved) {
+        log.Error("Failed do get address");
+        WaitOutWindow(startTick, timeoutMs, cancel);
+        return false;
+    }
+    return SendAndWaitOut(log, host.c_str(), value, startTick, timeoutMs, size, cancel);
 }
 
 bool ArpAdd(IPv4Address address, const MacAddress& mac) {

@@ -17,6 +17,9 @@ namespace Zorvel {
 // early the request failed, so that a caller that pings again at once sends
 // at most one request per window; `cancel` (may be null) ends the wait.
 bool Ping(const char* host, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel = nullptr);
+// The same for an address already read: nothing is looked up, and the log
+// names the address in its dotted form.
+bool Ping(IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel = nullptr);
 
 // Sets the static entry binding `address` to `mac` (written to the log and
 // to the arp command as XX-XX-XX-XX-XX-XX); false when it could not be set.

@@ -12,6 +12,9 @@ public:
     // `networkOrder`: the first byte in memory is the leftmost number.
     constexpr explicit IPv4Address(uint32_t networkOrder) : networkOrder_(networkOrder) {}
 
+    // The four numbers of the dotted form, leftmost first.
+    static IPv4Address FromBytes(const uint8_t (&bytes)[4]);
+
     constexpr uint32_t GetNetworkOrder() const { return networkOrder_; }
     // The dotted-quad text, "192.168.0.90".
     std::string ToText() const;

@@ -35,3 +35,10 @@ std::string MacAddress::ToText() const {
                   bytes_[4], bytes_[5]);
     return text;
 }
+
+std::string MacAddress::ToSerialNumber() const {
+    char text[13];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", bytes_[0], bytes_[1], bytes_[2], bytes_[3], bytes_[4],
+                  bytes_[5]);
+    return text;
+}

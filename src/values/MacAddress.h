@@ -1,6 +1,6 @@
 // A device's 48-bit Ethernet (MAC) address, the value behind its serial
 // number. Built once, where the serial number is checked, and handed on as
-// a value from there.
+// a value from there (see AssignmentRequest).
 #pragma once
 
 #include <array>
@@ -30,6 +30,8 @@ public:
 
     // "0A-1B-2C-3D-4E-5F", upper case: the form the arp command takes.
     std::string ToText() const;
+    // "0A1B2C3D4E5F": the serial number as the upper-case field shows it.
+    std::string ToSerialNumber() const;
 
     friend constexpr auto operator<=>(const MacAddress&, const MacAddress&) = default;
 

@@ -2,6 +2,7 @@
 #include "cli/BatchRun.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "net/AssignmentInput.h"
 #include "cli/ParseArguments.h"
 #include "cli/DeviceList.h"
 #include "cli/JsonOutput.h"
@@ -73,7 +74,7 @@ TEST_F(BatchTest, ListIsReadWhole) {
         DeviceList list = ReadDeviceList(text);
         std::vector<std::string> rows, errors;
         for (const DeviceListRow& row : list.rows)
-            rows.push_back(std::to_string(row.line) + " " + row.serialNumber + " " + row.address + " " + row.label);
+            rows.push_back(std::to_string(row.line) + " " + row.SerialNumber() + " " + row.Address() + " " + row.label);
         for (const DeviceListError& error : list.errors) errors.push_back(std::to_string(error.line) + ": " + error.message);
         EXPECT_EQ(errors, c.errors);
         // The rows count only without errors.
@@ -110,11 +111,14 @@ struct FakeNetwork {
     }
 };
 
-std::vector<DeviceListRow> Rows(const std::vector<std::string>& addresses) {
+std::vector<DeviceListRow> Rows(const std::vector<std::string>& addresses, std::chrono::seconds timeout) {
     std::vector<DeviceListRow> rows;
-    for (size_t i = 0; i < addresses.size(); ++i)
-        rows.push_back({static_cast<unsigned>(i + 2), "02C0A70000" + std::string(1, char('A' + i)) + "0", addresses[i],
-                        "cam " + std::to_string(i)});
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const std::string serial = "02C0A70000" + std::string(1, char('A' + i)) + "0";
+        const AssignmentRequest request = std::get<AssignmentRequest>(ReadAssignmentRequest(
+            serial, *AddressFieldsFromText(addresses[i]), AssignmentRequest::kEchoWindowMs, timeout));
+        rows.push_back({static_cast<unsigned>(i + 2), request, "cam " + std::to_string(i)});
+    }
     return rows;
 }
 
@@ -150,7 +154,7 @@ void ExpectEntriesRemoved(const std::vector<std::string>& arpCalls) {
 TEST_F(BatchTest, EachDeviceRunsTheJobOfSetWithItsOwnOutcome) {
     FakeNetwork network{{"192.168.1.51"}, {"192.168.1.50", "192.168.1.53"}};
     platform->onEcho = [&network](const FakePlatform::EchoCall& call) { return network(call); };
-    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52", "192.168.1.53"}), {2, std::chrono::seconds(1)});
+    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52", "192.168.1.53"}, std::chrono::seconds(1)), 2);
     RecordedProgress progress;
     bool allStopped = false;
     std::vector<DeviceState> devices = run.Run(progress, allStopped);
@@ -173,7 +177,7 @@ TEST_F(BatchTest, EachDeviceRunsTheJobOfSetWithItsOwnOutcome) {
 
 TEST_F(BatchTest, StopSignalCancelsTheRunningJobsAndStartsNoMore) {
     platform->onEcho = FakeNetwork{};
-    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52"}), {2, std::chrono::seconds(60)});
+    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52"}, std::chrono::seconds(60)), 2);
     RecordedProgress progress;
     progress.onUpdate = [&run](const std::vector<DeviceState>& devices) {
         if (devices[0].stage == DeviceState::Stage::WaitingForDevice) run.Interrupt(SIGINT);
@@ -190,15 +194,20 @@ TEST_F(BatchTest, StopSignalCancelsTheRunningJobsAndStartsNoMore) {
     for (const FakePlatform::EchoCall& call : platform->EchoCalls()) EXPECT_NE(Address(call.address), "192.168.1.52");
 }
 
+// A row as the list would give it, without the list's checks.
+DeviceListRow Row(unsigned line, const char* serial, const uint8_t (&address)[4], const char* label) {
+    return {line, AssignmentRequest{*MacAddress::FromSerialNumber(serial), IPv4Address::FromBytes(address)}, label};
+}
+
 std::vector<DeviceState> FinishedDevices() {
     std::vector<DeviceState> devices(2);
     const auto start = BatchClock::now();
-    devices[0].row = {3, "02C0A7000001", "192.168.1.50", "hall, \"north\""};
+    devices[0].row = Row(3, "02C0A7000001", {192, 168, 1, 50}, "hall, \"north\"");
     devices[0].stage = DeviceState::Stage::Done;
     devices[0].outcome = Outcome::Assigned;
     devices[0].started = start;
     devices[0].ended = start + std::chrono::milliseconds(12345);
-    devices[1].row = {4, "02C0A7000002", "192.168.1.51", ""};
+    devices[1].row = Row(4, "02C0A7000002", {192, 168, 1, 51}, "");
     devices[1].stage = DeviceState::Stage::Done;
     devices[1].outcome = Outcome::NotStarted;
     return devices;

@@ -1,4 +1,5 @@
-#include "cli/Assignment.h"
+#include "assign/AssignmentJob.h"
+#include "net/AssignmentInput.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ParseArguments.h"
@@ -283,17 +284,16 @@ TEST_F(CliTest, InterruptedAssignmentRemovesTheEntryItAdded) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return false;
     };
-    Assignment assignment;
-    assignment.Start("02C0A7A1B2C3", "192.168.1.90");
+    AssignmentJob job;
+    job.Start(std::get<AssignmentRequest>(ReadAssignmentRequest("02C0A7A1B2C3", {192, 168, 1, 90})));
     // Interrupt once the job is in its loop, after the five test pings.
     for (int tries = 0; tries < 1000 && platform->EchoCalls().size() < 8; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GE(platform->EchoCalls().size(), 8u);
-    assignment.Interrupt(SIGINT);
-    EXPECT_EQ(assignment.Wait(std::chrono::steady_clock::now() + std::chrono::seconds(30)),
-              Assignment::Ending::Interrupted);
-    EXPECT_EQ(assignment.InterruptingSignal(), SIGINT);
-    EXPECT_TRUE(assignment.Finish());
+    EXPECT_EQ(job.Stage(), SetIPStage::WaitingForDevice);
+    job.Interrupt();
+    EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + std::chrono::seconds(30)), std::nullopt);
+    EXPECT_TRUE(job.Stop(AddrixCli::kStopWaitMs));
     EXPECT_EQ(platform->ArpCalls(), (std::vector<std::string>{"-s 192.168.1.90 02-C0-A7-A1-B2-C3", "-d 192.168.1.90"}));
 }
 

@@ -16,6 +16,9 @@ protected:
 
     ScopedFakePlatform platform;
     FakeView view;
+    // What the checks read from the fields.
+    std::optional<MacAddress> device;
+    std::optional<IPv4Address> address;
 };
 
 class LoadedAddress : public DataExchangeTest,
@@ -47,7 +50,7 @@ TEST_F(DataExchangeTest, AFailureStopsTheRoutinesAfterIt) {
     view.Control(kEditId).text = "02C0A7";
     view.TypeAddress("1.2..4");
     DataExchange dx(view, true);
-    DDV_SerialNumber(dx, kEditId, 202);
+    DDV_SerialNumber(dx, kEditId, 202, device);
     std::string text = "unchanged";
     DDX_IPAddressText(dx, kAddressId, text);
     DDV_IPAddressFilled(dx, kAddressId, 203);
@@ -61,11 +64,13 @@ TEST_F(DataExchangeTest, ChecksActOnSaveOnly) {
     view.Control(kEditId).text = "nonsense";
     view.TypeAddress("");
     DataExchange dx(view, false);
-    DDV_SerialNumber(dx, kEditId, 202);
+    DDV_SerialNumber(dx, kEditId, 202, device);
     DDV_IPAddressFilled(dx, kAddressId, 203);
-    DDV_IPAddressReachable(dx, kAddressId, 209, 211);
+    DDV_IPAddressReachable(dx, kAddressId, 209, 211, address);
     EXPECT_FALSE(dx.Failed());
     EXPECT_TRUE(view.shown.empty());
+    EXPECT_FALSE(device);
+    EXPECT_FALSE(address);
 }
 
 TEST_F(DataExchangeTest, TheTextsTravelBothWays) {

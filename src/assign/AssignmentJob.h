@@ -1,0 +1,68 @@
+// One assignment job, owned by the front end that starts it: the one place
+// that creates the SetIP, registers as its listener, starts it, cancels it,
+// waits for it and gives it up with Thread::Destroy. The dialog, `addrix-cli
+// set` and every row of a batch run their job through it.
+//
+// The callbacks run on the job's worker and must return promptly; a front
+// end posts or records what they tell it and acts on its own thread.
+#pragma once
+
+#include "assign/SetIP.h"
+#include "assign/SetIPListener.h"
+#include "values/AssignmentRequest.h"
+
+#include <chrono>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+class AssignmentJob final : private SetIPListener {
+public:
+    struct Callbacks {
+        // The job's outcome, once.
+        std::function<void(SetIPEvent)> outcome;
+        // Each stage the job enters before its outcome.
+        std::function<void(SetIPStage)> stage;
+    };
+
+    explicit AssignmentJob(Callbacks callbacks = {});
+    // Gives the job up without waiting; its worker finishes on its own.
+    ~AssignmentJob();
+    AssignmentJob(const AssignmentJob&) = delete;
+    AssignmentJob& operator=(const AssignmentJob&) = delete;
+
+    // Creates the job and starts it; a job that cannot start reports Failed
+    // at once, on this thread.
+    void Start(const AssignmentRequest& request);
+    // Asks the job to stop unless it has reported; returns at once.
+    void Cancel();
+    // Wakes a Wait at once, as an outcome would; from any thread, for
+    // instance a signal watcher's.
+    void Interrupt();
+    // Waits until the job reports, Interrupt is called or `deadline` passes;
+    // the outcome, if there is one by then.
+    std::optional<SetIPEvent> Wait(std::chrono::steady_clock::time_point deadline);
+    // The outcome, if the job has reported one.
+    std::optional<SetIPEvent> Reported();
+    SetIPStage Stage() const;
+    // Cancels the job unless it reported, waits up to `waitMs` for its
+    // worker to finish (and so to remove its entry) and gives it up. False
+    // when the worker did not finish in time.
+    bool Stop(uint32_t waitMs);
+    // Whether a job is attached (started and not yet given up).
+    bool IsAttached() const { return job_ != nullptr; }
+
+private:
+    bool OnEvent(SetIPEvent event, uintptr_t context) override;
+    void Release();
+
+    Callbacks callbacks_;
+    SetIP* job_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<SetIPEvent> event_;
+    bool interrupted_ = false;
+    std::atomic<SetIPStage> stage_{SetIPStage::Checking};
+};
