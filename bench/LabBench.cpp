@@ -3,7 +3,7 @@
 //
 //   lab_bench HOST_NS DEVICE_NS ADDRIX_CLI DEVSIM [ROWS]
 //
-// ROWS names the rows to measure by their letters (default: all, "abcdefgh").
+// ROWS names the rows to measure by their letters (default: all, "abcdefghi").
 #include "Child.h"
 
 #include <signal.h>
@@ -32,6 +32,9 @@ constexpr int kUnreachableSeconds = 12;
 constexpr int kBatchDevices = 50;
 constexpr double kBatchListenAfter = 6;
 constexpr double kBatchSpreadSeconds = 10;
+// (i) A batch whose devices all wait at once, asked every 100 ms.
+constexpr int kFastBatchDevices = 32;
+constexpr double kFastBatchListenAfter = 8;
 constexpr int kScanDevices = 50;
 constexpr int kScanOthers = 10;
 
@@ -283,6 +286,57 @@ BatchSample BatchBesideOneAlone(const Lab& lab) {
     return sample;
 }
 
+// The threads of a running process, from /proc; 0 once it has gone.
+long ThreadCount(pid_t pid) {
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status) return 0;
+    char line[256];
+    long threads = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Threads: %ld", &threads) == 1) break;
+    std::fclose(status);
+    return threads;
+}
+
+struct ThreadsSample {
+    int assigned = 0;
+    long peakThreads = 0;
+};
+
+// (i) kFastBatchDevices devices in one batch at --interval 100, all waiting
+// for their restart at once: the most threads addrix-cli ever had.
+ThreadsSample ThreadsOfAFastBatch(const Lab& lab) {
+    ThreadsSample sample;
+    char listPath[] = "/tmp/addrix-bench-list-XXXXXX";
+    int fd = ::mkstemp(listPath);
+    if (fd < 0) return sample;
+    std::string list = "serial,address\n";
+    std::vector<std::string> emulation{"--listen-after", std::to_string(kFastBatchListenAfter)};
+    for (int i = 0; i < kFastBatchDevices; ++i) {
+        list += BatchSerial(i) + "," + LabAddress(100 + i) + "\n";
+        emulation.push_back(BatchSerial(i));
+    }
+    const bool written = ::write(fd, list.data(), list.size()) == static_cast<ssize_t>(list.size());
+    ::close(fd);
+    if (written) {
+        Devsim devices(lab, 60, emulation);
+        Child cli(NamespacePath(lab.hostNamespace),
+                  {lab.cli, "batch", listPath, "--interval", "100", "--parallel", std::to_string(kFastBatchDevices),
+                   "--timeout", "60"});
+        const auto deadline = Clock::now() + std::chrono::seconds(70);
+        while (Clock::now() < deadline && sample.assigned < kFastBatchDevices) {
+            sample.peakThreads = std::max(sample.peakThreads, ThreadCount(cli.Pid()));
+            const auto line = cli.ReadLine(Clock::now() + std::chrono::milliseconds(20));
+            if (!line) continue;
+            if (Contains(line->text, "outcome")) break;
+            if (Contains(line->text, " assigned ")) ++sample.assigned;
+        }
+        cli.Wait(Clock::now() + std::chrono::seconds(30));
+    }
+    ::unlink(listPath);
+    return sample;
+}
+
 struct ScanSample {
     double wallMs = -1;
     int makerFound = 0;
@@ -329,7 +383,7 @@ int main(int argc, char** argv) {
     }
     Lab lab{argv[1], argv[2], argv[3], argv[4]};
     // The rows to measure, by letter; all by default.
-    const std::string rows = argc == 6 ? argv[5] : "abcdefgh";
+    const std::string rows = argc == 6 ? argv[5] : "abcdefghi";
     auto wanted = [&rows](char row) { return rows.find(row) != std::string::npos; };
     long peakRssKb = 0;
 
@@ -399,6 +453,12 @@ int main(int argc, char** argv) {
                      scan.othersFound, scan.invented, scan.wallMs);
     }
 
+    ThreadsSample threads;
+    if (wanted('i')) {
+        threads = ThreadsOfAFastBatch(lab);
+        std::fprintf(stderr, "fast batch: %d assigned, peak %ld threads\n", threads.assigned, threads.peakThreads);
+    }
+
     auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     double reaction = Median(cliReaction);
     double cancel = Median(cancelMs);
@@ -449,6 +509,14 @@ int main(int argc, char** argv) {
                     "<= 200 ms", verdict(fast >= 0 && fast <= 200));
         std::printf("%-62s %11.0f ms\n", "    at the default interval (median)", Median(cliWhole));
         std::printf("%-62s %11.0f ms\n", "    by hand, ping -s 408 once a second (median)", Median(handWhole));
+    }
+    if (wanted('i')) {
+        // A few threads per device at most: the job's worker, not one per request.
+        const long budget = 3L * kFastBatchDevices;
+        std::printf("%-62s %14ld %12s %8s\n", "(i) batch of 32 at --interval 100: peak threads of addrix-cli",
+                    threads.peakThreads, ("<= " + std::to_string(budget)).c_str(),
+                    verdict(threads.assigned == kFastBatchDevices && threads.peakThreads > 0 &&
+                            threads.peakThreads <= budget));
     }
     if (entryLeft) std::printf("a cancelled run left its neighbour entry behind\n");
     if (!cancelStatusOk) std::printf("a cancelled run did not exit with 128 plus the signal's number\n");

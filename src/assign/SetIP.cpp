@@ -5,7 +5,6 @@
 #include "support/Log.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <iterator>
 #include <mutex>
 
@@ -123,41 +122,30 @@ bool SetIP::PingUntilAnswered(IPv4Address address) {
 }
 
 bool SetIP::PingOverlapping(IPv4Address address) {
-    // What the helpers share with the job; a helper that ends late still
-    // finds it, though the job waits for all of them before it goes on.
-    struct Helpers {
-        std::mutex mutex;
-        std::condition_variable finished;
-        unsigned inFlight = 0;
-        bool answered = false;
-    };
-    auto helpers = std::make_shared<Helpers>();
+    Platform& platform = Platform::Current();
+    const std::unique_ptr<EchoSeries> series = platform.OpenEchoSeries(address.GetNetworkOrder());
+    // Without a socket nothing can be sent: the requests go one at a time,
+    // each failing and waiting out its window.
+    if (!series) {
+        intervalMs_ = kEchoTimeoutMs;
+        return PingUntilAnswered(address);
+    }
+    // One request every interval through the one socket; between them the
+    // job listens for the answer to any request still in its window.
     for (size_t attempt = 0; running; ++attempt) {
         const uint16_t payloadSize = kAssignmentPayloadSizes[attempt % std::size(kAssignmentPayloadSizes)];
-        {
-            std::lock_guard<std::mutex> lock(helpers->mutex);
-            if (helpers->answered) break;
-            ++helpers->inFlight;
+        const uint32_t sentTick = platform.GetTickCount();
+        Zorvel::PingInSeries(*series, address, kEchoTimeoutMs, payloadSize);
+        for (;;) {
+            const uint32_t elapsed = platform.GetTickCount() - sentTick;
+            if (elapsed >= intervalMs_ || !running) break;
+            if (series->AwaitReply(intervalMs_ - elapsed, cancel_.get())) return true;
+            // Nothing left to listen for: the rest of the interval is quiet.
+            if (running) cancel_->WaitFor(intervalMs_ - std::min(intervalMs_, platform.GetTickCount() - sentTick));
+            break;
         }
-        auto ping = [this, helpers, payloadSize, address] {
-            const bool answered = Zorvel::Ping(address, kEchoTimeoutMs, payloadSize, cancel_.get());
-            std::lock_guard<std::mutex> lock(helpers->mutex);
-            // The first answer ends the other requests' windows and the job's wait.
-            if (answered && !helpers->answered) cancel_->Fire();
-            helpers->answered = helpers->answered || answered;
-            --helpers->inFlight;
-            helpers->finished.notify_all();
-        };
-        if (!Platform::Current().StartThread(ping)) {
-            // Without a helper the request is sent here, taking its whole window.
-            ping();
-            continue;
-        }
-        cancel_->WaitFor(intervalMs_);
     }
-    std::unique_lock<std::mutex> lock(helpers->mutex);
-    helpers->finished.wait(lock, [&helpers] { return helpers->inFlight == 0; });
-    return helpers->answered;
+    return false;
 }
 
 int32_t SetIP::Run(uintptr_t) {

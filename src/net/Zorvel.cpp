@@ -60,6 +60,13 @@ bool Ping(IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* c
     return SendAndWaitOut(log, host.c_str(), value, startTick, timeoutMs, size, cancel);
 }
 
+bool PingInSeries(EchoSeries& series, IPv4Address address, uint32_t timeoutMs, uint16_t size) {
+    LogScope log("Zorvel::Ping");
+    log.Debug("Ping '%s', timeout %d, size %d", address.ToText().c_str(), static_cast<int>(timeoutMs),
+              static_cast<int>(size));
+    return series.Send(size, timeoutMs);
+}
+
 bool ArpAdd(IPv4Address address, const MacAddress& mac) {
     LogScope log("Zorvel::ArpAdd");
     log.Debug("Arp add ip: '%s' for eth '%s'.", address.ToText().c_str(), mac.ToText().c_str());

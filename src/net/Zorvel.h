@@ -21,6 +21,11 @@ bool Ping(const char* host, uint32_t timeoutMs, uint16_t size, CancelEvent* canc
 // names the address in its dotted form.
 bool Ping(IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel = nullptr);
 
+// Sends one request of `size` payload bytes through `series`, whose answer
+// counts within `timeoutMs`; logged as Ping logs its request. False when it
+// could not be sent.
+bool PingInSeries(EchoSeries& series, IPv4Address address, uint32_t timeoutMs, uint16_t size);
+
 // Sets the static entry binding `address` to `mac` (written to the log and
 // to the arp command as XX-XX-XX-XX-XX-XX); false when it could not be set.
 bool ArpAdd(IPv4Address address, const MacAddress& mac);

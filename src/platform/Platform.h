@@ -94,6 +94,22 @@ public:
     virtual bool WaitFor(uint32_t timeoutMs) = 0;
 };
 
+// Echo requests to one address through one socket, as `ping` sends them:
+// requests overlap, each waits its own window, and replies are matched to
+// their request by identifier and sequence, with no thread per request.
+class EchoSeries {
+public:
+    virtual ~EchoSeries() = default;
+    // Sends one request with `payloadSize` zero bytes; its answer counts if
+    // it comes within `windowMs` from now. False when it could not be sent.
+    virtual bool Send(size_t payloadSize, uint32_t windowMs) = 0;
+    // Waits up to `timeoutMs` for the answer to any request still in its
+    // window; true at the first. False when the time has passed, `cancel`
+    // (may be null) fired, or no request is left waiting (each was answered
+    // by an ICMP error or its window has passed), whichever comes first.
+    virtual bool AwaitReply(uint32_t timeoutMs, CancelEvent* cancel) = 0;
+};
+
 // Holds an address for one run of the program, across processes, until it is
 // destroyed; the system releases it when the process dies.
 class AddressLock {
@@ -173,6 +189,9 @@ public:
     // address in time. It may return early (an ICMP error, a failed send):
     // callers that pace their requests wait out the rest themselves.
     virtual bool SendEcho(uint32_t address, size_t payloadSize, uint32_t timeoutMs, CancelEvent* cancel) = 0;
+    // A series of echo requests to `address` (network byte order) over one
+    // socket; null when no socket can be had.
+    virtual std::unique_ptr<EchoSeries> OpenEchoSeries(uint32_t address) = 0;
     // A new, unfired cancel event; null when the system has none to give.
     virtual std::unique_ptr<CancelEvent> CreateCancelEvent() = 0;
     // Waits `milliseconds` without any way to be woken.

@@ -182,6 +182,46 @@ TEST_P(EchoTest, ACancelEndsTheEchoInFlight) {
     EXPECT_LT(Clock::now() - again, timeout / 2);
 }
 
+// Overlapping requests through one socket, as the job sends them at short
+// intervals: the answer to any request still in its window counts.
+TEST_P(EchoTest, SeriesTakesTheAnswerToAnyRequestInItsWindow) {
+    NetLab::Entered in(lab.HostNamespace());
+    const std::unique_ptr<EchoSeries> series = platform.OpenEchoSeries(Address("10.213.0.2"));
+    ASSERT_NE(series, nullptr);
+    for (size_t size : {0u, 408u, 479u}) ASSERT_TRUE(series->Send(size, 2000)) << "payload " << size;
+    EXPECT_TRUE(series->AwaitReply(2000, nullptr));
+    // The other two answers are still due; each is taken once.
+    EXPECT_TRUE(series->AwaitReply(2000, nullptr));
+    EXPECT_TRUE(series->AwaitReply(2000, nullptr));
+    EXPECT_FALSE(series->AwaitReply(300, nullptr));
+}
+
+// Nobody answers: once every request's window has passed there is nothing
+// left to wait for, however long the caller would wait.
+TEST_P(EchoTest, SeriesStopsWaitingWhenEveryWindowHasPassed) {
+    NetLab::Entered in(lab.HostNamespace());
+    const std::unique_ptr<EchoSeries> series = platform.OpenEchoSeries(Address("10.213.0.3"));
+    ASSERT_NE(series, nullptr);
+    ASSERT_TRUE(series->Send(0, 300));
+    ASSERT_TRUE(series->Send(0, 300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(series->AwaitReply(30000, nullptr));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
+// A cancel ends the series' wait at once.
+TEST_P(EchoTest, ACancelEndsTheSeriesWait) {
+    NetLab::Entered in(lab.HostNamespace());
+    const std::unique_ptr<EchoSeries> series = platform.OpenEchoSeries(Address("10.213.0.3"));
+    ASSERT_NE(series, nullptr);
+    ASSERT_TRUE(series->Send(0, 30000));
+    const std::unique_ptr<CancelEvent> cancel = platform.CreateCancelEvent();
+    cancel->Fire();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(series->AwaitReply(30000, cancel.get()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
 INSTANTIATE_TEST_SUITE_P(SocketKinds, EchoTest,
                          ::testing::Values(EchoSocket::Kind::Datagram, EchoSocket::Kind::Raw),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });

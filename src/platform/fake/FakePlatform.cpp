@@ -26,6 +26,29 @@ private:
     std::atomic<bool> fired_{false};
 };
 
+// Each request is one recorded echo call, answered (or not) by `onEcho` at
+// once; a wait records its length and reports an answer it holds.
+class FakeEchoSeries : public EchoSeries {
+public:
+    FakeEchoSeries(FakePlatform& platform, uint32_t address) : platform_(platform), address_(address) {}
+
+    bool Send(size_t payloadSize, uint32_t windowMs) override {
+        if (platform_.SendEcho(address_, payloadSize, windowMs, nullptr)) answered_ = true;
+        return true;
+    }
+
+    bool AwaitReply(uint32_t timeoutMs, CancelEvent*) override {
+        if (answered_) return true;
+        platform_.RecordWait(timeoutMs);
+        return false;
+    }
+
+private:
+    FakePlatform& platform_;
+    uint32_t address_;
+    bool answered_ = false;
+};
+
 class FakeAddressLock : public AddressLock {
 public:
     FakeAddressLock(FakePlatform& platform, uint32_t address) : platform_(platform), address_(address) {}
@@ -202,6 +225,10 @@ bool FakePlatform::SendEcho(uint32_t address, size_t payloadSize, uint32_t timeo
         echoCalls_.push_back(call);
     }
     return onEcho ? onEcho(call) : false;
+}
+
+std::unique_ptr<EchoSeries> FakePlatform::OpenEchoSeries(uint32_t address) {
+    return std::make_unique<FakeEchoSeries>(*this, address);
 }
 
 std::unique_ptr<CancelEvent> FakePlatform::CreateCancelEvent() {

@@ -94,6 +94,7 @@ public:
                                                         const std::vector<uint32_t>& targets,
                                                         unsigned requestsPerSecond, uint32_t lingerMs) override;
     bool SendEcho(uint32_t address, size_t payloadSize, uint32_t timeoutMs, CancelEvent* cancel) override;
+    std::unique_ptr<EchoSeries> OpenEchoSeries(uint32_t address) override;
     // Its WaitFor returns at once, fired or not, after recording the wait.
     std::unique_ptr<CancelEvent> CreateCancelEvent() override;
     void Sleep(uint32_t milliseconds) override;

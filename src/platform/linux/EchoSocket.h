@@ -1,4 +1,4 @@
-// One ICMP echo request and the wait for its reply, over a socket of its own:
+// ICMP echo requests and the wait for their replies, over a socket of its own:
 // an unprivileged ICMP datagram socket where net.ipv4.ping_group_range allows
 // it, otherwise a raw ICMP socket (CAP_NET_RAW).
 #pragma once
@@ -29,6 +29,10 @@ public:
     // ICMP error about the request, a failed send or `cancel` (may be null)
     // firing ends the wait early with false.
     bool Exchange(uint32_t address, size_t payloadSize, std::chrono::milliseconds timeout, CancelEvent* cancel);
+
+    // A series of requests to `address` over `socket`, which it keeps; null
+    // without a socket.
+    static std::unique_ptr<EchoSeries> OpenSeries(std::unique_ptr<EchoSocket> socket, uint32_t address);
 
 private:
     EchoSocket(int descriptor, Kind kind) : descriptor_(descriptor), kind_(kind) {}

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -127,45 +128,85 @@ Verdict JudgeDatagram(const uint8_t* icmp, size_t length, uint32_t source, const
     return source == request.address && NamesRequest(icmp, request, false) ? Verdict::Answered : Verdict::Foreign;
 }
 
-class PendingEcho {
+// The requests one socket has sent and still waits for, each until its own
+// deadline; an answer is matched to one of them by address, sequence and,
+// on a raw socket, identifier.
+class PendingEchoes {
 public:
-    PendingEcho(int descriptor, EchoSocket::Kind kind, const Request& request, size_t payloadSize)
-        : descriptor_(descriptor),
-          kind_(kind),
-          request_(request),
-          buffer_(kMaxIpHeaderSize + kIcmpHeaderSize + payloadSize + kMaxErrorSize) {}
+    PendingEchoes(int descriptor, EchoSocket::Kind kind) : descriptor_(descriptor), kind_(kind) {}
 
-    bool Send(const std::vector<uint8_t>& packet) const {
+    // Sends `request` with `payloadSize` zero bytes; it waits until `deadline`.
+    bool Send(const Request& request, size_t payloadSize, std::chrono::steady_clock::time_point deadline) {
+        const std::vector<uint8_t> packet = BuildRequest(request, payloadSize);
         sockaddr_in target{};
         target.sin_family = AF_INET;
-        target.sin_addr.s_addr = request_.address;
+        target.sin_addr.s_addr = request.address;
+        buffer_.resize(std::max(buffer_.size(), kMaxIpHeaderSize + packet.size() + kMaxErrorSize));
         for (int attempt = 0; attempt < kMaxSendAttempts; ++attempt) {
             const ssize_t sent = ::sendto(descriptor_, packet.data(), packet.size(), 0,
                                           reinterpret_cast<const sockaddr*>(&target), sizeof target);
-            if (sent == static_cast<ssize_t>(packet.size())) return true;
             // Dropped by a full queue or a link on the way out: as with a
             // request lost on the wire, the wait runs out its time-out.
-            if (sent < 0 && errno == ENOBUFS) return true;
+            if (sent == static_cast<ssize_t>(packet.size()) || (sent < 0 && errno == ENOBUFS)) {
+                waiting_.push_back({request, deadline});
+                return true;
+            }
             if (sent >= 0 || errno != EINTR) return false;
         }
         return false;
     }
 
-    // False also as soon as `cancel` (may be null) fires.
-    bool AwaitReply(std::chrono::steady_clock::time_point deadline, CancelEvent* cancel) {
+    // True at the first answer to a request still in its window. False at
+    // `until`, as soon as `cancel` (may be null) fires, or once no request
+    // is left waiting.
+    bool AwaitReply(std::chrono::steady_clock::time_point until, CancelEvent* cancel) {
         for (int wakeUp = 0; wakeUp < kMaxWakeUps; ++wakeUp) {
+            DropExpired();
+            if (waiting_.empty()) return false;
             short revents = 0;
-            if (WaitForDescriptor(descriptor_, POLLIN, deadline, cancel, revents) != WaitOutcome::Ready) return false;
+            if (WaitForDescriptor(descriptor_, POLLIN, std::min(until, LatestDeadline()), cancel, revents) !=
+                WaitOutcome::Ready)
+                return false;
+            DropExpired();
             Verdict verdict = Verdict::Foreign;
             if (revents & POLLERR) verdict = ReadQueuedError();
             // A pending socket error without a queued entry is cleared by the read.
             if (verdict == Verdict::Foreign && (revents & (POLLIN | POLLERR))) verdict = ReadPacket();
-            if (verdict != Verdict::Foreign) return verdict == Verdict::Answered;
+            if (verdict == Verdict::Answered) return true;
         }
         return false;
     }
 
 private:
+    struct Waiting {
+        Request request;
+        std::chrono::steady_clock::time_point deadline;
+    };
+
+    void DropExpired() {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(waiting_, [now](const Waiting& waiting) { return waiting.deadline <= now; });
+    }
+
+    std::chrono::steady_clock::time_point LatestDeadline() const {
+        auto latest = std::chrono::steady_clock::time_point::min();
+        for (const Waiting& waiting : waiting_) latest = std::max(latest, waiting.deadline);
+        return latest;
+    }
+
+    // Judges a message against every waiting request; an error about one
+    // ends that request's wait.
+    template <typename Judge>
+    Verdict Settle(Judge judge) {
+        for (auto at = waiting_.begin(); at != waiting_.end(); ++at) {
+            const Verdict verdict = judge(at->request);
+            if (verdict == Verdict::Foreign) continue;
+            waiting_.erase(at);
+            return verdict;
+        }
+        return Verdict::Foreign;
+    }
+
     Verdict ReadPacket() {
         sockaddr_in source{};
         socklen_t sourceSize = sizeof source;
@@ -175,8 +216,10 @@ private:
         // datagrams are not the reply; the deadline still holds.
         if (received < 0 || static_cast<size_t>(received) > buffer_.size()) return Verdict::Foreign;
         const size_t length = static_cast<size_t>(received);
-        if (kind_ == EchoSocket::Kind::Raw) return JudgeRawPacket(buffer_.data(), length, request_);
-        return JudgeDatagram(buffer_.data(), length, source.sin_addr.s_addr, request_);
+        return Settle([&](const Request& request) {
+            if (kind_ == EchoSocket::Kind::Raw) return JudgeRawPacket(buffer_.data(), length, request);
+            return JudgeDatagram(buffer_.data(), length, source.sin_addr.s_addr, request);
+        });
     }
 
     // The datagram socket's error queue (IP_RECVERR): each entry carries the
@@ -199,16 +242,42 @@ private:
             sock_extended_err error;
             std::memcpy(&error, CMSG_DATA(entry), sizeof error);
             if (error.ee_origin != SO_EE_ORIGIN_ICMP && error.ee_origin != SO_EE_ORIGIN_LOCAL) continue;
-            if (target.sin_addr.s_addr == request_.address && NamesRequest(buffer_.data(), request_, false))
-                return Verdict::Refused;
+            const Verdict verdict = Settle([&](const Request& request) {
+                return target.sin_addr.s_addr == request.address && NamesRequest(buffer_.data(), request, false)
+                           ? Verdict::Refused
+                           : Verdict::Foreign;
+            });
+            if (verdict != Verdict::Foreign) return verdict;
         }
         return Verdict::Foreign;
     }
 
     int descriptor_;
     EchoSocket::Kind kind_;
-    Request request_;
+    std::vector<Waiting> waiting_;
     std::vector<uint8_t> buffer_;
+};
+
+// A series over one socket of its own, with one identifier for all its requests.
+class LinuxEchoSeries final : public EchoSeries {
+public:
+    LinuxEchoSeries(std::unique_ptr<EchoSocket> socket, int descriptor, EchoSocket::Kind kind, uint32_t address)
+        : socket_(std::move(socket)), pending_(descriptor, kind), address_(address), identifier_(NewIdentifier()) {}
+
+    bool Send(size_t payloadSize, uint32_t windowMs) override {
+        const Request request{address_, identifier_, nextSequence.fetch_add(1, std::memory_order_relaxed)};
+        return pending_.Send(request, payloadSize, std::chrono::steady_clock::now() + std::chrono::milliseconds(windowMs));
+    }
+
+    bool AwaitReply(uint32_t timeoutMs, CancelEvent* cancel) override {
+        return pending_.AwaitReply(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs), cancel);
+    }
+
+private:
+    std::unique_ptr<EchoSocket> socket_;
+    PendingEchoes pending_;
+    uint32_t address_;
+    uint16_t identifier_;
 };
 
 // Lets through only what can concern an echo request: replies and errors.
@@ -242,13 +311,24 @@ bool EchoSocket::Exchange(uint32_t address, size_t payloadSize, std::chrono::mil
                           CancelEvent* cancel) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const Request request{address, NewIdentifier(), nextSequence.fetch_add(1, std::memory_order_relaxed)};
-    PendingEcho echo(descriptor_, kind_, request, payloadSize);
-    return echo.Send(BuildRequest(request, payloadSize)) && echo.AwaitReply(deadline, cancel);
+    PendingEchoes echo(descriptor_, kind_);
+    return echo.Send(request, payloadSize, deadline) && echo.AwaitReply(deadline, cancel);
+}
+
+std::unique_ptr<EchoSeries> EchoSocket::OpenSeries(std::unique_ptr<EchoSocket> socket, uint32_t address) {
+    if (!socket) return nullptr;
+    const int descriptor = socket->descriptor_;
+    const Kind kind = socket->kind_;
+    return std::make_unique<LinuxEchoSeries>(std::move(socket), descriptor, kind, address);
 }
 
 bool LinuxPlatform::SendEcho(uint32_t address, size_t payloadSize, uint32_t timeoutMs, CancelEvent* cancel) {
     const std::unique_ptr<EchoSocket> socket = EchoSocket::Open();
     return socket && socket->Exchange(address, payloadSize, std::chrono::milliseconds(timeoutMs), cancel);
+}
+
+std::unique_ptr<EchoSeries> LinuxPlatform::OpenEchoSeries(uint32_t address) {
+    return EchoSocket::OpenSeries(EchoSocket::Open(), address);
 }
 
 NetworkRights LinuxPlatform::GetNetworkRights() {

@@ -38,6 +38,7 @@ public:
     // Echo, probe and waits poll their socket alongside the cancel event's
     // eventfd.
     bool SendEcho(uint32_t address, size_t payloadSize, uint32_t timeoutMs, CancelEvent* cancel) override;
+    std::unique_ptr<EchoSeries> OpenEchoSeries(uint32_t address) override;
     std::unique_ptr<CancelEvent> CreateCancelEvent() override;
     void Sleep(uint32_t milliseconds) override;
     // An abstract Unix socket bound to AddressLockName.

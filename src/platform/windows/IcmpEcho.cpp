@@ -4,6 +4,9 @@
 #include "platform/windows/Cancellable.h"
 #include "platform/windows/WindowsApi.h"
 
+#include <algorithm>
+#include <list>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -51,4 +54,94 @@ bool Echo(uint32_t address, size_t payloadSize, uint32_t timeoutMs) {
 // it behind.
 bool WindowsPlatform::SendEcho(uint32_t address, size_t payloadSize, uint32_t timeoutMs, CancelEvent* cancel) {
     return RunCancellable<bool>([=] { return Echo(address, payloadSize, timeoutMs); }, cancel).value_or(false);
+}
+
+namespace {
+
+// Overlapping requests through one echo handle, each completing on an event
+// of its own (IcmpSendEcho2); the system matches each reply to its request.
+class WindowsEchoSeries final : public EchoSeries {
+public:
+    explicit WindowsEchoSeries(uint32_t address) : address_(address) {}
+    // A request still in flight owns buffers the system writes to: the
+    // handle is closed, which ends them, before the buffers go.
+    ~WindowsEchoSeries() override {
+        handle_.reset();
+        for (Request& request : requests_) ::CloseHandle(request.event);
+    }
+
+    bool Send(size_t payloadSize, uint32_t windowMs) override {
+        if (handle_->Get() == INVALID_HANDLE_VALUE || payloadSize > 0xFFFF) return false;
+        Request request;
+        request.event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!request.event) return false;
+        request.payload.assign(payloadSize, 0);
+        request.reply.assign(payloadSize + kReplyOverhead, 0);
+        requests_.push_back(std::move(request));
+        Request& sent = requests_.back();
+        const DWORD result = ::IcmpSendEcho2(handle_->Get(), sent.event, nullptr, nullptr, address_,
+                                             sent.payload.data(), static_cast<WORD>(payloadSize), nullptr,
+                                             sent.reply.data(), static_cast<DWORD>(sent.reply.size()), windowMs);
+        if (result == 0 && ::GetLastError() != ERROR_IO_PENDING) {
+            ::CloseHandle(sent.event);
+            requests_.pop_back();
+            return false;
+        }
+        // Answered at once: the event is set as well.
+        return true;
+    }
+
+    bool AwaitReply(uint32_t timeoutMs, CancelEvent* cancel) override {
+        const DWORD start = ::GetTickCount();
+        for (;;) {
+            if (Settle()) return true;
+            if (requests_.empty()) return false;
+            if (cancel && cancel->IsFired()) return false;
+            const DWORD elapsed = ::GetTickCount() - start;
+            if (elapsed >= timeoutMs) return false;
+            std::vector<HANDLE> events;
+            for (const Request& request : requests_) events.push_back(request.event);
+            // In slices, so that a cancel is seen promptly.
+            ::WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
+                                     std::min<DWORD>(timeoutMs - elapsed, kCancelSliceMs));
+        }
+    }
+
+private:
+    static constexpr DWORD kCancelSliceMs = 20;
+
+    struct Request {
+        HANDLE event = nullptr;
+        std::vector<char> payload;
+        std::vector<char> reply;
+    };
+
+    // Takes every completed request out; true when one was answered.
+    bool Settle() {
+        bool answered = false;
+        for (auto at = requests_.begin(); at != requests_.end();) {
+            if (::WaitForSingleObject(at->event, 0) != WAIT_OBJECT_0) {
+                ++at;
+                continue;
+            }
+            const auto* first = reinterpret_cast<const ICMP_ECHO_REPLY*>(at->reply.data());
+            if (::IcmpParseReplies(at->reply.data(), static_cast<DWORD>(at->reply.size())) > 0 &&
+                first->Status == IP_SUCCESS && first->Address == address_)
+                answered = true;
+            ::CloseHandle(at->event);
+            at = requests_.erase(at);
+        }
+        return answered;
+    }
+
+    uint32_t address_;
+    std::unique_ptr<EchoHandle> handle_ = std::make_unique<EchoHandle>();
+    std::list<Request> requests_;
+};
+
+}  // namespace
+
+std::unique_ptr<EchoSeries> WindowsPlatform::OpenEchoSeries(uint32_t address) {
+    auto series = std::make_unique<WindowsEchoSeries>(address);
+    return series;
 }

@@ -36,6 +36,7 @@ public:
     // Echo and ARP probe block in the system's calls: they run on a thread
     // of their own, which a cancel leaves behind to finish by itself.
     bool SendEcho(uint32_t address, size_t payloadSize, uint32_t timeoutMs, CancelEvent* cancel) override;
+    std::unique_ptr<EchoSeries> OpenEchoSeries(uint32_t address) override;
     std::unique_ptr<CancelEvent> CreateCancelEvent() override;
     void Sleep(uint32_t milliseconds) override;
     // A named mutex, AddressLockName, that this process created.
