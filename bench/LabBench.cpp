@@ -232,6 +232,22 @@ std::string BatchSerial(int i) {
 
 std::string LabAddress(int last) { return "10.213.7." + std::to_string(last); }
 
+// Writes a list of `devices` devices at 10.213.7.100 on into a new file at
+// `listPath` (a mkstemp template) and adds their serial numbers to devsim's
+// `emulation`; false when the file could not be written.
+bool WriteBatchList(char* listPath, int devices, std::vector<std::string>& emulation) {
+    const int fd = ::mkstemp(listPath);
+    if (fd < 0) return false;
+    std::string list = "serial,address\n";
+    for (int i = 0; i < devices; ++i) {
+        list += BatchSerial(i) + "," + LabAddress(100 + i) + "\n";
+        emulation.push_back(BatchSerial(i));
+    }
+    const bool written = ::write(fd, list.data(), list.size()) == static_cast<ssize_t>(list.size());
+    ::close(fd);
+    return written;
+}
+
 struct BatchSample {
     double lastSuccessMs = -1;  // from the start to the last device's success
     double aloneMs = -1;        // one device alone, restarting when the batch's last one does
@@ -245,18 +261,9 @@ struct BatchSample {
 BatchSample BatchBesideOneAlone(const Lab& lab) {
     BatchSample sample;
     char listPath[] = "/tmp/addrix-bench-list-XXXXXX";
-    int fd = ::mkstemp(listPath);
-    if (fd < 0) return sample;
-    std::string list = "serial,address\n";
     std::vector<std::string> emulation{"--listen-after", std::to_string(kBatchListenAfter), "--listen-after-spread",
                                        std::to_string(kBatchSpreadSeconds)};
-    for (int i = 0; i < kBatchDevices; ++i) {
-        list += BatchSerial(i) + "," + LabAddress(100 + i) + "\n";
-        emulation.push_back(BatchSerial(i));
-    }
-    bool written = ::write(fd, list.data(), list.size()) == static_cast<ssize_t>(list.size());
-    ::close(fd);
-    if (written) {
+    if (WriteBatchList(listPath, kBatchDevices, emulation)) {
         Devsim devices(lab, 90, emulation);
         auto start = Clock::now();
         Child cli(NamespacePath(lab.hostNamespace), {lab.cli, "batch", listPath, "--timeout", "60"});
@@ -308,17 +315,8 @@ struct ThreadsSample {
 ThreadsSample ThreadsOfAFastBatch(const Lab& lab) {
     ThreadsSample sample;
     char listPath[] = "/tmp/addrix-bench-list-XXXXXX";
-    int fd = ::mkstemp(listPath);
-    if (fd < 0) return sample;
-    std::string list = "serial,address\n";
     std::vector<std::string> emulation{"--listen-after", std::to_string(kFastBatchListenAfter)};
-    for (int i = 0; i < kFastBatchDevices; ++i) {
-        list += BatchSerial(i) + "," + LabAddress(100 + i) + "\n";
-        emulation.push_back(BatchSerial(i));
-    }
-    const bool written = ::write(fd, list.data(), list.size()) == static_cast<ssize_t>(list.size());
-    ::close(fd);
-    if (written) {
+    if (WriteBatchList(listPath, kFastBatchDevices, emulation)) {
         Devsim devices(lab, 60, emulation);
         Child cli(NamespacePath(lab.hostNamespace),
                   {lab.cli, "batch", listPath, "--interval", "100", "--parallel", std::to_string(kFastBatchDevices),
