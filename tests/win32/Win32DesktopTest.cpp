@@ -1,12 +1,10 @@
 // The Win32 dialogs as a person meets them on a desktop: typed into with the
 // X keyboard (xdotool, under Wine with a window manager), read back with
 // WM_GETTEXT, and measured in the fonts their controls draw with.
-#include "dialog/AboutBox.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/FakeDeviceNetwork.h"
 #include "win32/HwndMacroWindow.h"
 #include "win32/Win32MainDialog.h"
-#include "win32/Win32MessageBoxes.h"
 #include "XDesktop.h"
 
 #include <functional>
@@ -18,6 +16,7 @@
 
 namespace {
 
+// Handles the thread's queued messages, as a dialog's loop does.
 void PumpMessages(HWND dialog) {
     MSG message;
     while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
