@@ -25,6 +25,9 @@ public:
         setFocusPolicy(index == 0 ? Qt::StrongFocus : Qt::ClickFocus);
         const int width = fontMetrics().horizontalAdvance(QStringLiteral("0000"));
         setFixedWidth(width);
+        // A screen reader tells the four fields apart by their place; the
+        // control around them takes its name from its label.
+        setAccessibleName(QStringLiteral("field %1 of %2").arg(index + 1).arg(IPAddressCtrl::kFieldCount));
     }
 
     // The range is shown as the field's tip; what was typed is never changed.

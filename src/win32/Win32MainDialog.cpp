@@ -1,6 +1,8 @@
 #include "win32/Win32MainDialog.h"
 
 #include "dialog/AboutBox.h"
+#include "win32/AddressFieldSelection.h"
+#include "win32/DialogPlacement.h"
 #include "win32/Win32MessageBoxes.h"
 
 namespace {
@@ -27,6 +29,7 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG: {
         HwndMacroWindow about(window);
         InitAboutBox(about);
+        CentreDialog(window);
         return TRUE;
     }
     case WM_COMMAND:
@@ -81,6 +84,8 @@ INT_PTR CALLBACK Win32MainDialog::DialogProc(HWND window, UINT message, WPARAM w
 void Win32MainDialog::OnInitDialog(HWND window) {
     window_ = window;
     macroWindow_ = HwndMacroWindow(window);
+    CentreDialog(window);
+    SelectFieldsEnteredFromANeighbour(Item(ControlIds::kAddress));
     behaviour_ = std::make_unique<SetIPDlg>(static_cast<DialogView&>(*this));
     behaviour_->OnInitDialog();
 }

@@ -12,6 +12,10 @@ addrix_resource_script(${CMAKE_CURRENT_BINARY_DIR}/addrix.rc
     DEPENDS ${PROJECT_SOURCE_DIR}/resources/windows/addrix.ico ${PROJECT_SOURCE_DIR}/resources/windows/about.ico)
 
 add_library(addrix_resources OBJECT ${CMAKE_CURRENT_BINARY_DIR}/addrix.rc)
+# The script names the icons without holding them: a changed icon leaves it
+# as it was, and its object is built again all the same.
+set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/addrix.rc APPEND PROPERTY OBJECT_DEPENDS
+    ${PROJECT_SOURCE_DIR}/resources/windows/addrix.ico ${PROJECT_SOURCE_DIR}/resources/windows/about.ico)
 # The resource compiler takes none of the compilers' warning options.
 set_property(TARGET addrix_resources PROPERTY COMPILE_OPTIONS "")
 # Every program that links the core carries the resources.
