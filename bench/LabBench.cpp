@@ -324,6 +324,9 @@ ThreadsSample ThreadsOfAFastBatch(const Lab& lab) {
         const auto deadline = Clock::now() + std::chrono::seconds(70);
         while (Clock::now() < deadline && sample.assigned < kFastBatchDevices) {
             sample.peakThreads = std::max(sample.peakThreads, ThreadCount(cli.Pid()));
+            // devsim reports every request it sees: read them, so that it never waits on a full pipe.
+            while (devices.ReadEvent(Clock::now())) {
+            }
             const auto line = cli.ReadLine(Clock::now() + std::chrono::milliseconds(20));
             if (!line) continue;
             if (Contains(line->text, "outcome")) break;

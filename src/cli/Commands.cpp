@@ -54,7 +54,7 @@ CheckedInput CheckSetInput(const std::string& typedSerialNumber, const std::stri
     // A text the address control could not hold is an incomplete address.
     const AddressFields fields = AddressFieldsFromText(typedAddress).value_or(AddressFields{});
     const std::variant<AssignmentRequest, InputRefusal> read =
-        ReadAssignmentRequest(SerialNumberFieldText(typedSerialNumber), fields, intervalMs, timeout);
+        ReadAssignmentRequest(typedSerialNumber, fields, intervalMs, timeout);
     if (const InputRefusal* refusal = std::get_if<InputRefusal>(&read)) {
         input.refusal = RefusalMessage(*refusal);
         return input;

@@ -45,12 +45,6 @@ std::optional<AddressFields> AddressFieldsFromText(const std::string& typed) {
     return fields;
 }
 
-std::string SerialNumberFieldText(const std::string& typed) {
-    std::string text = typed;
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::variant<MacAddress, InputRefusal> CheckSerialNumber(const std::string& fieldText) {
     const std::optional<MacAddress> device = MacAddress::FromSerialNumber(fieldText.c_str());
     if (!device || !device->IsDevice()) return InputRefusal{kIdsInvalidSerialNumber, {}};

@@ -32,8 +32,6 @@ std::string AddressFieldsText(const AddressFields& fields);
 // one to three decimal digits each, read as decimal (010 is 10). Absent for
 // any other text, as when the control has a blank field.
 std::optional<AddressFields> AddressFieldsFromText(const std::string& typed);
-// The serial number as the upper-case edit field shows it.
-std::string SerialNumberFieldText(const std::string& typed);
 
 // A check that refused the input: the message to show (202, 203, 211 or
 // 209) and the address text its IPADDRESS macro names, where it has one.
@@ -44,7 +42,8 @@ struct InputRefusal {
     friend bool operator==(const InputRefusal&, const InputRefusal&) = default;
 };
 
-// Twelve hexadecimal digits naming a single device, else 202.
+// Twelve hexadecimal digits naming a single device, else 202. Either case
+// is read, as the upper-case field would show the digits.
 std::variant<MacAddress, InputRefusal> CheckSerialNumber(const std::string& fieldText);
 // All four fields filled, else 203.
 std::optional<InputRefusal> CheckAddressFilled(const AddressFields& fields);

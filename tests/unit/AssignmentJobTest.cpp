@@ -1,0 +1,101 @@
+#include "assign/AssignmentJob.h"
+
+#include "WorkerKit.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+class AssignmentJobTest : public ::testing::Test {
+protected:
+    AssignmentJobTest() {
+        request.device = *MacAddress::FromSerialNumber("02C0A7A1B2C3");
+        const uint8_t address[4] = {192, 168, 1, 90};
+        request.address = IPv4Address::FromBytes(address);
+    }
+
+    // What the callbacks heard, on the job's worker.
+    struct Heard {
+        std::mutex mutex;
+        std::vector<SetIPEvent> outcomes;
+        std::vector<SetIPStage> stages;
+    };
+    AssignmentJob::Callbacks Recording() {
+        return {[this](SetIPEvent event) {
+                    std::lock_guard<std::mutex> lock(heard.mutex);
+                    heard.outcomes.push_back(event);
+                },
+                [this](SetIPStage stage) {
+                    std::lock_guard<std::mutex> lock(heard.mutex);
+                    heard.stages.push_back(stage);
+                }};
+    }
+
+    ScopedFakePlatform platform;
+    WorkerThreads workers{*platform};
+    AssignmentRequest request;
+    Heard heard;
+};
+
+// The device answers the first 408-byte request: the stage and the outcome
+// are told once each, and Wait returns the outcome.
+TEST_F(AssignmentJobTest, TellsTheStageAndTheOutcomeOnce) {
+    platform->onEcho = [](const FakePlatform::EchoCall& call) { return call.payloadSize == 408; };
+    {
+        AssignmentJob job(Recording());
+        job.Start(request);
+        EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + kGenerousWait), SetIPEvent::Success);
+        EXPECT_EQ(job.Reported(), SetIPEvent::Success);
+        EXPECT_TRUE(job.Stop(kGenerousWaitMs));
+        EXPECT_FALSE(job.IsAttached());
+    }
+    workers.JoinAll();
+    EXPECT_EQ(heard.outcomes, std::vector<SetIPEvent>{SetIPEvent::Success});
+    EXPECT_EQ(heard.stages, std::vector<SetIPStage>{SetIPStage::WaitingForDevice});
+    EXPECT_EQ(platform->ArpCalls(), (std::vector<std::string>{"-s 192.168.1.90 02-C0-A7-A1-B2-C3", "-d 192.168.1.90"}));
+}
+
+// A handle given up while its job waits for the device hears nothing more,
+// and the job's worker still removes its entry on its own.
+TEST_F(AssignmentJobTest, AHandleGivenUpHearsNothingMore) {
+    std::atomic<bool> answer{false};
+    platform->onEcho = [&answer](const FakePlatform::EchoCall& call) { return answer && call.payloadSize == 408; };
+    {
+        AssignmentJob job(Recording());
+        job.Start(request);
+        for (int tries = 0; tries < 4000 && job.Stage() != SetIPStage::WaitingForDevice; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(job.Stage(), SetIPStage::WaitingForDevice);
+        job.Cancel();
+    }
+    answer = true;
+    workers.JoinAll();
+    EXPECT_TRUE(heard.outcomes.empty());
+    EXPECT_EQ(platform->ArpCalls(), (std::vector<std::string>{"-s 192.168.1.90 02-C0-A7-A1-B2-C3", "-d 192.168.1.90"}));
+}
+
+// Interrupt wakes a Wait that no outcome would end.
+TEST_F(AssignmentJobTest, InterruptEndsTheWaitWithoutAnOutcome) {
+    AssignmentJob job;
+    job.Start(request);
+    std::thread interrupter([&job] { job.Interrupt(); });
+    EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + kGenerousWait), std::nullopt);
+    interrupter.join();
+    EXPECT_TRUE(job.Stop(kGenerousWaitMs));
+}
+
+// Without a worker no outcome would ever come: Failed is told at once.
+TEST_F(AssignmentJobTest, AJobThatCannotStartReportsFailedAtOnce) {
+    platform->onStartThread = [](std::function<void()>&) { return false; };
+    AssignmentJob job(Recording());
+    job.Start(request);
+    EXPECT_EQ(job.Reported(), SetIPEvent::Failed);
+    EXPECT_EQ(heard.outcomes, std::vector<SetIPEvent>{SetIPEvent::Failed});
+}
+
+}  // namespace
