@@ -40,6 +40,13 @@ std::optional<SetIPEvent> AssignmentJob::Reported() {
 
 SetIPStage AssignmentJob::Stage() const { return stage_; }
 
+SetIPFailure AssignmentJob::Failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+}
+
+SetIPNetworkReport AssignmentJob::NetworkReport() const { return job_ ? job_->NetworkReport() : networkReport_; }
+
 bool AssignmentJob::Stop(uint32_t waitMs) {
     if (!job_) return true;
     Cancel();
@@ -54,6 +61,7 @@ void AssignmentJob::Release() {
     // and no callback may reach this handle once it is gone.
     job_->RemoveListener(this);
     job_->SetStageCallback(nullptr);
+    networkReport_ = job_->NetworkReport();
     job_->Destroy();
     job_ = nullptr;
 }
@@ -63,6 +71,7 @@ bool AssignmentJob::OnEvent(SetIPEvent event, uintptr_t) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (event_) return false;
         event_ = event;
+        if (event == SetIPEvent::Failed) failure_ = job_->Failure();
     }
     changed_.notify_all();
     if (callbacks_.outcome) callbacks_.outcome(event);

@@ -47,6 +47,10 @@ public:
     // The outcome, if the job has reported one.
     std::optional<SetIPEvent> Reported();
     SetIPStage Stage() const;
+    // Why the job failed, once it has reported Failed.
+    SetIPFailure Failure();
+    // What the network did to the job so far (kept once it is given up).
+    SetIPNetworkReport NetworkReport() const;
     // Cancels the job unless it reported, waits up to `waitMs` for its
     // worker to finish (and so to remove its entry) and gives it up. False
     // when the worker did not finish in time.
@@ -63,6 +67,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<SetIPEvent> event_;
+    SetIPFailure failure_;
+    SetIPNetworkReport networkReport_;
     bool interrupted_ = false;
     std::atomic<SetIPStage> stage_{SetIPStage::Checking};
 };

@@ -47,10 +47,16 @@ const char* OutcomeName(Outcome outcome) { return DescribeOutcome(outcome).name;
 
 const char* OutcomeWords(Outcome outcome) { return DescribeOutcome(outcome).words; }
 
-std::string OutcomeMessage(Outcome outcome, const std::string& address, const std::string& serialNumber) {
+std::string OutcomeMessage(Outcome outcome, const std::string& address, const std::string& serialNumber,
+                           const SetIPFailure* failure) {
     const OutcomeRow& row = DescribeOutcome(outcome);
-    if (row.messageId == 0) return {};
-    return LoadTextWithMacros(row.messageId, "IPADDRESS=%s;SERIALNBR=%s", address.c_str(), serialNumber.c_str());
+    const bool told = outcome == Outcome::Failed && failure && failure->messageId != 0;
+    const unsigned messageId = told ? failure->messageId : row.messageId;
+    if (messageId == 0) return {};
+    std::string message =
+        LoadTextWithMacros(messageId, "IPADDRESS=%s;SERIALNBR=%s", address.c_str(), serialNumber.c_str());
+    if (told && !failure->reason.empty()) message += "\n\n" + failure->reason;
+    return message;
 }
 
 void TraceOutcome(const LogScope& scope, Outcome outcome, const std::string& serialNumber, const std::string& address) {

@@ -4,6 +4,7 @@
 // the exit status of `addrix-cli` and how serious it is beside the others.
 #pragma once
 
+#include "assign/SetIP.h"
 #include "assign/SetIPListener.h"
 
 #include <string>
@@ -58,8 +59,11 @@ Outcome OutcomeOf(SetIPEvent event);
 
 const char* OutcomeName(Outcome outcome);
 const char* OutcomeWords(Outcome outcome);
-// The outcome's message for `address` and `serialNumber`; empty when it has none.
-std::string OutcomeMessage(Outcome outcome, const std::string& address, const std::string& serialNumber);
+// The outcome's message for `address` and `serialNumber`; empty when it has
+// none. A failure that says why replaces the plain message with its own and
+// tells its reason after it.
+std::string OutcomeMessage(Outcome outcome, const std::string& address, const std::string& serialNumber,
+                           const SetIPFailure* failure = nullptr);
 // Writes the outcome's trace line, if it has one, through `scope`.
 void TraceOutcome(const LogScope& scope, Outcome outcome, const std::string& serialNumber, const std::string& address);
 

@@ -1,8 +1,10 @@
 #include "assign/SetIP.h"
 
 #include "net/IpAddress.h"
+#include "net/NetworkRightsWarning.h"
 #include "net/Zorvel.h"
 #include "support/Log.h"
+#include "support/StringIds.h"
 
 #include <algorithm>
 #include <iterator>
@@ -15,6 +17,8 @@ constexpr uint32_t kEchoTimeoutMs = SetIP::kEchoWindowMs;
 constexpr uint16_t kTestPayloadSize = 0;
 // The assignment pings cycle through these payload sizes.
 constexpr uint16_t kAssignmentPayloadSizes[] = {0, 408, 479};
+// While the network is gone, how often the job looks whether it is back.
+constexpr uint32_t kNetworkPollMs = 50;
 
 }  // namespace
 
@@ -43,7 +47,7 @@ void SetIP::Begin(uint32_t intervalMs) {
     cancel_ = Platform::Current().CreateCancelEvent();
     running = true;
     // Without a worker no outcome would ever arrive.
-    if (!Start(0)) NotifyListeners(SetIPEvent::Failed);
+    if (!Start(0)) Fail(kIdsNeighbourEntryFailed);
 }
 
 void SetIP::SetStageCallback(std::function<void(SetIPStage)> callback) {
@@ -100,6 +104,7 @@ SetIP::ProbeVerdict SetIP::ProbeWithArp(IPv4Address address, const MacAddress& d
     LogScope log("SetIP::ProbeWithArp");
     const ArpProbeResult probe = Zorvel::ArpProbe(address, cancel_.get());
     if (probe.status == ArpProbeResult::Status::Cancelled || !running) return ProbeVerdict::Cancelled;
+    if (probe.status == ArpProbeResult::Status::NotSent) return ProbeVerdict::NotSent;
     ProbeVerdict verdict = ProbeVerdict::Free;
     for (const MacAddress& answer : probe.answers) {
         if (answer == device) {
@@ -112,9 +117,39 @@ SetIP::ProbeVerdict SetIP::ProbeWithArp(IPv4Address address, const MacAddress& d
     return verdict;
 }
 
+void SetIP::Fail(unsigned messageId, std::string reason) {
+    failure_ = {messageId, std::move(reason)};
+    NotifyListeners(SetIPEvent::Failed);
+}
+
+bool SetIP::HoldEntry(IPv4Address address) {
+    LogScope log("SetIP::HoldEntry");
+    Platform& platform = Platform::Current();
+    NeighbourCheck check = platform.CheckNeighbour(address, *mac_);
+    if (check == NeighbourCheck::NoRoute) {
+        log.Trace("No route to '%s', waiting for the network", addressText.c_str());
+        EnterStage(SetIPStage::WaitingForNetwork);
+        const uint32_t since = platform.GetTickCount();
+        while (running && check == NeighbourCheck::NoRoute) {
+            cancel_->WaitFor(kNetworkPollMs);
+            check = platform.CheckNeighbour(address, *mac_);
+        }
+        const uint32_t missingMs = platform.GetTickCount() - since;
+        networkMissingMs_ += missingMs;
+        if (!running) return false;
+        log.Trace("Route to '%s' back after %u ms", addressText.c_str(), static_cast<unsigned>(missingMs));
+        EnterStage(SetIPStage::WaitingForDevice);
+    }
+    if (check == NeighbourCheck::Missing) {
+        log.Trace("Entry for '%s' is gone, setting it again", addressText.c_str());
+        if (Zorvel::ArpAdd(address, *mac_)) ++restoredEntries_;
+    }
+    return running;
+}
+
 bool SetIP::PingUntilAnswered(IPv4Address address) {
     if (intervalMs_ < kEchoTimeoutMs) return PingOverlapping(address);
-    for (size_t attempt = 0; running; ++attempt) {
+    for (size_t attempt = 0; running && HoldEntry(address); ++attempt) {
         const uint16_t payloadSize = kAssignmentPayloadSizes[attempt % std::size(kAssignmentPayloadSizes)];
         if (Zorvel::Ping(address, kEchoTimeoutMs, payloadSize, cancel_.get())) return true;
     }
@@ -132,7 +167,7 @@ bool SetIP::PingOverlapping(IPv4Address address) {
     }
     // One request every interval through the one socket; between them the
     // job listens for the answer to any request still in its window.
-    for (size_t attempt = 0; running; ++attempt) {
+    for (size_t attempt = 0; running && HoldEntry(address); ++attempt) {
         const uint16_t payloadSize = kAssignmentPayloadSizes[attempt % std::size(kAssignmentPayloadSizes)];
         const uint32_t sentTick = platform.GetTickCount();
         Zorvel::PingInSeries(*series, address, kEchoTimeoutMs, payloadSize);
@@ -157,17 +192,17 @@ int32_t SetIP::Run(uintptr_t) {
     const uint32_t resolved = address_ ? address_->GetNetworkOrder() : IpAddress::FromText(address).GetAddress();
     if (resolved == IpAddress::kNone || resolved == IpAddress::kUnresolved) {
         log.Error("Failed do get address");
-        NotifyListeners(SetIPEvent::Failed);
+        Fail(kIdsNeighbourEntryFailed);
         return 0;
     }
     if (!mac_ || !mac_->IsDevice()) {
         log.Error("'%s' is not the address of a single device", mac);
-        NotifyListeners(SetIPEvent::Failed);
+        Fail(kIdsNeighbourEntryFailed);
         return 0;
     }
     if (!cancel_) {
         log.Error("No cancel event for the job");
-        NotifyListeners(SetIPEvent::Failed);
+        Fail(kIdsNeighbourEntryFailed);
         return 0;
     }
     const IPv4Address target(resolved);
@@ -182,6 +217,12 @@ int32_t SetIP::Run(uintptr_t) {
     }
     RemoveOrphanedEntry(target);
 
+    // Unanswered pings prove nothing where none could be sent.
+    if (!Platform::Current().GetNetworkRights().canSendEcho) {
+        log.Error("Cannot send echo requests, cannot check address '%s'", address);
+        Fail(kIdsEchoNotPossible);
+        return 0;
+    }
     if (MultiPing(target, kTestPings)) {
         log.Error("Address '%s' is already in use, cannot use address", address);
         NotifyListeners(SetIPEvent::InUse);
@@ -198,10 +239,17 @@ int32_t SetIP::Run(uintptr_t) {
         log.Trace("Done");
         return 0;
     }
+    // Nor does a probe that never went out: the address is not known to be free.
+    if (verdict == ProbeVerdict::NotSent) {
+        log.Error("The ARP probe for '%s' could not be sent, cannot use address", address);
+        Fail(kIdsProbeNotSent);
+        return 0;
+    }
 
     log.Trace("Address '%s' is available, set '%s' to this address", address, mac);
     if (!Zorvel::ArpAdd(target, *mac_)) {
-        NotifyListeners(SetIPEvent::Failed);
+        const uint32_t error = Platform::Current().GetLastError();
+        Fail(kIdsNeighbourEntryFailed, error != 0 ? RefusalReason(error) : std::string());
         log.Trace("Done");
         return 0;
     }

@@ -25,8 +25,23 @@
 
 // What a job is doing before its outcome, for progress displays.
 enum class SetIPStage {
-    Checking,          // taking the address and checking that it is free
-    WaitingForDevice,  // the entry is set; pinging until the device answers
+    Checking,           // taking the address and checking that it is free
+    WaitingForDevice,   // the entry is set; pinging until the device answers
+    WaitingForNetwork,  // no route to the address: nothing is sent until it returns
+};
+
+// Why a job reported Failed: the message to show in place of the plain
+// failure (213, or a check that could not run) and, where the system gave
+// one, the reason it refused, to be told after it.
+struct SetIPFailure {
+    unsigned messageId = 0;
+    std::string reason;
+};
+
+// What the network did to a job while it waited for its device.
+struct SetIPNetworkReport {
+    uint32_t missingMs = 0;    // how long there was no route to the address
+    unsigned restoredEntries = 0;  // how often its entry was put back
 };
 
 class SetIP : public SetIPNotifier, public Thread {
@@ -56,6 +71,9 @@ public:
     // Whether the job has found the address free and pings the device
     // through its neighbour entry, waiting for it to restart.
     bool WaitingForDevice() const { return waitingForDevice; }
+    // Why it failed; valid once it has reported Failed.
+    const SetIPFailure& Failure() const { return failure_; }
+    SetIPNetworkReport NetworkReport() const { return {networkMissingMs_, restoredEntries_}; }
 
     // The serial number as XX-XX-XX-XX-XX-XX, characters copied unchanged;
     // missing characters are left out, the separators are always written.
@@ -67,7 +85,7 @@ protected:
     bool MultiPing(IPv4Address address, int count);
 
 private:
-    enum class ProbeVerdict { Free, InUse, Cancelled };
+    enum class ProbeVerdict { Free, InUse, Cancelled, NotSent };
 
     // Removes a tagged entry for the address that no live run owns: with the
     // address lock held, any such entry was left by a run that died.
@@ -79,6 +97,11 @@ private:
     // one at a time, each taking its window, or, with a shorter interval,
     // one every interval on helper threads. True when the device answered.
     bool PingUntilAnswered(IPv4Address address);
+    // Before each assignment request: while there is no route to the address
+    // nothing is sent; once there is, an entry that has gone is put back.
+    // False when the job was cancelled meanwhile.
+    bool HoldEntry(IPv4Address address);
+    void Fail(unsigned messageId, std::string reason = {});
     bool PingOverlapping(IPv4Address address);
     // Stores what every Set shares and starts the worker.
     void Begin(uint32_t intervalMs);
@@ -99,4 +122,7 @@ private:
     std::unique_ptr<CancelEvent> cancel_;
     std::atomic<bool> running{false};
     std::atomic<bool> waitingForDevice{false};
+    SetIPFailure failure_;
+    std::atomic<uint32_t> networkMissingMs_{0};
+    std::atomic<unsigned> restoredEntries_{0};
 };

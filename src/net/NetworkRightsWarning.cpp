@@ -1,13 +1,36 @@
 #include "net/NetworkRightsWarning.h"
 
+#include "support/Format.h"
 #include "support/Macros.h"
 #include "support/StringIds.h"
 
+#include <algorithm>
+#include <cctype>
+
 std::string NetworkRightsWarning(const NetworkRights& rights, bool needsNeighbours, const std::string& program) {
     const bool missingNeighbours = needsNeighbours && !rights.canChangeNeighbours;
-    if (rights.canSendEcho && !missingNeighbours) return std::string();
+    // The check that an address is free sends ARP probes of its own.
+    const bool missingRaw = !rights.canSendEcho || (needsNeighbours && !rights.canProbeArp);
+    if (!missingRaw && !missingNeighbours) return std::string();
     std::string missing;
-    if (!rights.canSendEcho) missing = "CAP_NET_RAW";
+    if (missingRaw) missing = "CAP_NET_RAW";
     if (missingNeighbours) missing += missing.empty() ? "CAP_NET_ADMIN" : ", CAP_NET_ADMIN";
     return LoadTextWithMacros(kIdsNetworkRightsMissing, "RIGHTS=%s;PROGRAM=%s", missing.c_str(), program.c_str());
+}
+
+std::string RefusalReason(uint32_t code) {
+    Platform& platform = Platform::Current();
+    OsVersion version;
+    const bool linux = platform.GetOsVersion(version) && version.platformId == kPlatformOther;
+    if (linux && platform.IsPermissionError(code)) {
+        const std::string program = platform.GetProgramPath();
+        const bool installed = program.rfind("/usr/", 0) == 0;
+        return LoadTextWithMacros(installed ? kIdsRefusedForGroup : kIdsRefusedForCapability, "PROGRAM=%s",
+                                  program.c_str());
+    }
+    std::string reason = platform.GetErrorMessage(code).value_or(FormatText("error %u", static_cast<unsigned>(code)));
+    // A macro value ends at a ';', and system texts may end in a line break.
+    std::replace(reason.begin(), reason.end(), ';', ',');
+    while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back()))) reason.pop_back();
+    return LoadTextWithMacros(kIdsRefusedBySystem, "REASON=%s", reason.c_str());
 }

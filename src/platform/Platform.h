@@ -80,6 +80,16 @@ struct FileVersion {
 struct NetworkRights {
     bool canSendEcho = true;
     bool canChangeNeighbours = true;
+    // ARP probes need a packet socket of their own.
+    bool canProbeArp = true;
+};
+
+// Where an entry of ours stands while a job waits for its device.
+enum class NeighbourCheck {
+    Present,  // the route's interface is up and holds our entry with the MAC
+    Missing,  // the route's interface is up, but our entry is gone or differs
+    NoRoute,  // no unicast route to the address, or its interface is down
+    Unknown,  // the system cannot tell
 };
 
 // A job's request to stop, which wakes every wait the job makes through the
@@ -158,6 +168,8 @@ public:
     // string resources are the SystemServices the log and macros use.
     // The system's message text for an error code, if it has one.
     virtual std::optional<std::string> GetErrorMessage(uint32_t code) = 0;
+    // Whether an error code means the process lacks a right.
+    virtual bool IsPermissionError(uint32_t code) = 0;
     // Milliseconds since some fixed point; wraps at 2^32.
     virtual uint32_t GetTickCount() = 0;
 
@@ -213,6 +225,9 @@ public:
     // without our tag is never touched. True also when there was none. On
     // Windows "arp -d", not awaited; false when it could not be launched.
     virtual bool RemoveNeighbour(IPv4Address address) = 0;
+    // Whether `address` can be reached now and our entry binding it to `mac`
+    // is in place on the interface the route to it names at this moment.
+    virtual NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) = 0;
     // Every entry that carries our tag, on every interface; none on a system
     // without tags (Windows).
     virtual std::vector<OwnNeighbourEntry> ListOwnNeighbours() = 0;
@@ -237,6 +252,8 @@ public:
     // --- Shell and program -------------------------------------------------
     // Opens a URL in the default web browser; false when that failed.
     virtual bool OpenUrl(const std::string& url) = 0;
+    // The path of the running program's file; empty when unknown.
+    virtual std::string GetProgramPath() = 0;
     // The file version of the running program, if it carries one.
     virtual std::optional<FileVersion> GetFileVersion() = 0;
 };

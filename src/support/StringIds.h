@@ -24,6 +24,15 @@ constexpr unsigned kIdsAddressNotValid = 211;
 // SERIALNBR).
 constexpr unsigned kIdsAddressHeld = 212;
 constexpr unsigned kIdsNeighbourEntryFailed = 213;
+// Why the system refused the entry, told after 213: the group (package) or
+// the capability (PROGRAM) that is missing, or the system's own text (REASON).
+constexpr unsigned kIdsRefusedForGroup = 214;
+constexpr unsigned kIdsRefusedForCapability = 215;
+constexpr unsigned kIdsRefusedBySystem = 216;
+// A check that could not run ends the attempt in place of 213 (IPADDRESS):
+// the ARP probe, or the echo requests.
+constexpr unsigned kIdsProbeNotSent = 217;
+constexpr unsigned kIdsEchoNotPossible = 218;
 constexpr unsigned kIdsSocketsNotStarted = 230;
 // Start-up on a system with capabilities: RIGHTS names the missing ones,
 // PROGRAM is the path of the program to grant them to.

@@ -349,11 +349,28 @@ TEST_F(SetIPEndingTest, TheDevicesOwnArpAnswerIsLoggedAndTheJobGoesOn) {
                 Contains("QRM:T:SetIP::ProbeWithArp - Device '0A-1B-2C-3D-4E-5F' already answers for '192.168.0.90'"));
 }
 
-TEST_F(SetIPEndingTest, AProbeThatCannotBeSentLeavesTheEchoCheck) {
+// A probe that never went out proves nothing: the address is not known to
+// be free, so no entry is added and the failure names the missing check.
+TEST_F(SetIPEndingTest, AProbeThatCannotBeSentIsNoProofTheAddressIsFree) {
     platform->onProbeArp = [](IPv4Address, CancelEvent*) { return ArpProbeResult{ArpProbeResult::Status::NotSent, {}}; };
     echo.Program(6, 0);
     RunJob();
-    EXPECT_EQ(listener.Events(), std::vector<SetIPEvent>{SetIPEvent::Success});
+    EXPECT_EQ(listener.Events(), std::vector<SetIPEvent>{SetIPEvent::Failed});
+    EXPECT_TRUE(platform->ArpCalls().empty());
+    EXPECT_THAT(platform->DebugLines(),
+                Contains("QRM:E:SetIP::Run - The ARP probe for '192.168.0.90' could not be sent, cannot use address"));
+}
+
+// Where no echo request can be sent, five unanswered test pings are no
+// proof either.
+TEST_F(SetIPEndingTest, NoEchoSocketIsNoProofTheAddressIsFree) {
+    platform->rights.canSendEcho = false;
+    RunJob();
+    EXPECT_EQ(listener.Events(), std::vector<SetIPEvent>{SetIPEvent::Failed});
+    EXPECT_TRUE(platform->EchoCalls().empty());
+    EXPECT_THAT(platform->DebugLines(),
+                Contains("QRM:E:SetIP::Run - Cannot send echo requests, cannot check address '192.168.0.90'"));
+    EXPECT_TRUE(platform->ArpCalls().empty());
 }
 
 TEST_F(SetIPEndingTest, ACancelDuringTheArpProbeAddsNoEntry) {

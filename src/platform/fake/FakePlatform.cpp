@@ -159,6 +159,8 @@ uint32_t FakePlatform::GetLastError() { return fakeLastError; }
 
 void FakePlatform::SetLastError(uint32_t code) { fakeLastError = code; }
 
+bool FakePlatform::IsPermissionError(uint32_t code) { return code == kPermissionError; }
+
 std::optional<std::string> FakePlatform::GetErrorMessage(uint32_t code) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = errorMessages.find(code);
@@ -268,6 +270,10 @@ bool FakePlatform::RemoveNeighbour(IPv4Address address) {
     return true;
 }
 
+NeighbourCheck FakePlatform::CheckNeighbour(IPv4Address address, const MacAddress&) {
+    return onCheckNeighbour ? onCheckNeighbour(address) : NeighbourCheck::Present;
+}
+
 std::vector<OwnNeighbourEntry> FakePlatform::ListOwnNeighbours() { return OwnNeighbours(); }
 
 ArpProbeResult FakePlatform::ProbeArp(IPv4Address address, CancelEvent* cancel) {
@@ -310,6 +316,8 @@ bool FakePlatform::OpenUrl(const std::string& url) {
     }
     return onOpenUrl ? onOpenUrl(url) : true;
 }
+
+std::string FakePlatform::GetProgramPath() { return programPath; }
 
 std::optional<FileVersion> FakePlatform::GetFileVersion() { return fileVersion; }
 

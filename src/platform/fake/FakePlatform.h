@@ -19,6 +19,7 @@ public:
 
     // --- Programmed answers (set before use; hooks run on the calling thread)
     std::function<bool(const EchoCall&)> onEcho;                // default: no answer
+    std::function<NeighbourCheck(IPv4Address)> onCheckNeighbour;  // default: the entry is in place
     // Neighbour entries: whether setting / removing works (default: yes).
     std::function<bool(IPv4Address, const MacAddress&)> onSetNeighbour;
     std::function<bool(IPv4Address)> onRemoveNeighbour;
@@ -41,6 +42,9 @@ public:
     std::optional<OsVersion> osVersion = OsVersion{kPlatformOther, 0, 0};
     std::map<uint32_t, std::string> errorMessages;
     std::optional<FileVersion> fileVersion = FileVersion{1, 0, 5, 0};
+    std::string programPath = "/build/addrix-cli";
+    // The error code that means a missing right.
+    static constexpr uint32_t kPermissionError = 1;
     std::map<unsigned, std::string> strings = CopyBuiltInStrings();  // id -> text; the program's own at first
     NetworkRights rights;
     bool socketsAvailable = true;
@@ -77,6 +81,7 @@ public:
     uint32_t GetLastError() override;
     void SetLastError(uint32_t code) override;
     std::optional<std::string> GetErrorMessage(uint32_t code) override;
+    bool IsPermissionError(uint32_t code) override;
     LocalTime GetLocalTime() override;
     uint32_t GetTickCount() override;
 
@@ -101,6 +106,7 @@ public:
     std::unique_ptr<AddressLock> LockAddress(IPv4Address address) override;
     bool SetNeighbour(IPv4Address address, const MacAddress& mac) override;
     bool RemoveNeighbour(IPv4Address address) override;
+    NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) override;
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override;
     ArpProbeResult ProbeArp(IPv4Address address, CancelEvent* cancel) override;
     AdapterList GetAdapters() override;
@@ -108,6 +114,7 @@ public:
     NetworkRights GetNetworkRights() override;
 
     bool OpenUrl(const std::string& url) override;
+    std::string GetProgramPath() override;
     std::optional<FileVersion> GetFileVersion() override;
     std::string LoadStringResource(unsigned id) override;
 

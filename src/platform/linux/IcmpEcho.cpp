@@ -335,5 +335,6 @@ NetworkRights LinuxPlatform::GetNetworkRights() {
     NetworkRights rights;
     rights.canSendEcho = EchoSocket::Open() != nullptr;
     rights.canChangeNeighbours = HasEffectiveCapability(CAP_NET_ADMIN);
+    rights.canProbeArp = HasEffectiveCapability(CAP_NET_RAW);
     return rights;
 }

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -129,6 +131,12 @@ bool LinuxPlatform::OpenUrl(const std::string& url) {
     // Should no thread be had for it, the opener is reaped when we exit.
     StartThread([child] { ::waitpid(child, nullptr, 0); });
     return true;
+}
+
+std::string LinuxPlatform::GetProgramPath() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
 }
 
 std::optional<FileVersion> LinuxPlatform::GetFileVersion() {

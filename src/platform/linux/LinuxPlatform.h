@@ -18,6 +18,7 @@ public:
     uint32_t GetLastError() override;
     void SetLastError(uint32_t code) override;
     std::optional<std::string> GetErrorMessage(uint32_t code) override;
+    bool IsPermissionError(uint32_t code) override;
     LocalTime GetLocalTime() override;
     uint32_t GetTickCount() override;
 
@@ -45,6 +46,7 @@ public:
     std::unique_ptr<AddressLock> LockAddress(IPv4Address address) override;
     bool SetNeighbour(IPv4Address address, const MacAddress& mac) override;
     bool RemoveNeighbour(IPv4Address address) override;
+    NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) override;
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override;
     // Over a packet socket.
     ArpProbeResult ProbeArp(IPv4Address address, CancelEvent* cancel) override;
@@ -53,6 +55,7 @@ public:
     NetworkRights GetNetworkRights() override;
 
     bool OpenUrl(const std::string& url) override;
+    std::string GetProgramPath() override;
     std::optional<FileVersion> GetFileVersion() override;
     // Served from the table compiled into the program.
     std::string LoadStringResource(unsigned id) override;

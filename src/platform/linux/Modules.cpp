@@ -3,6 +3,7 @@
 // that the error's message is the loader's own explanation.
 #include "platform/linux/LinuxPlatform.h"
 
+#include <cerrno>
 #include <dlfcn.h>
 
 #include <array>
@@ -64,6 +65,8 @@ bool LinuxPlatform::FreeModule(void* module) {
     }
     return true;
 }
+
+bool LinuxPlatform::IsPermissionError(uint32_t code) { return code == EPERM || code == EACCES; }
 
 std::optional<std::string> LinuxPlatform::GetErrorMessage(uint32_t code) {
     const std::string* text = ModuleErrorText(code);

@@ -5,8 +5,11 @@
 #include <libmnl/libmnl.h>
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -109,6 +112,17 @@ nlmsghdr* BeginNeighbour(RouteSocket& socket, uint16_t type, uint16_t flags, uin
 
 bool IsOurs(const NeighbourTable::Record& record) { return record.protocol == kNeighbourTag; }
 
+// Administratively up with its carrier on: frames can leave through it.
+bool InterfaceIsUp(uint32_t interfaceIndex) {
+    ifreq request{};
+    if (!::if_indextoname(interfaceIndex, request.ifr_name)) return false;
+    const int descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) return false;
+    const bool read = ::ioctl(descriptor, SIOCGIFFLAGS, &request) == 0;
+    ::close(descriptor);
+    return read && (request.ifr_flags & IFF_UP) && (request.ifr_flags & IFF_RUNNING);
+}
+
 std::optional<std::vector<NeighbourTable::Record>> Dump(RouteSocket& socket) {
     nlmsghdr* request = socket.Begin(RTM_GETNEIGH, NLM_F_DUMP);
     auto* neighbour = static_cast<ndmsg*>(mnl_nlmsg_put_extra_header(request, sizeof(ndmsg)));
@@ -130,14 +144,19 @@ std::optional<uint32_t> RouteInterface(IPv4Address address) {
 bool Set(IPv4Address address, const MacAddress& mac) {
     RouteSocket socket;
     const std::optional<uint32_t> interfaceIndex = ::RouteInterface(socket, address.GetNetworkOrder());
-    if (!interfaceIndex) return false;
+    if (!interfaceIndex) {
+        errno = ENETUNREACH;
+        return false;
+    }
     const std::optional<std::vector<Record>> records = Dump(socket);
     if (!records) return false;
     for (const Record& record : *records) {
         // Someone else's static entry is theirs to keep.
         if (record.interfaceIndex == *interfaceIndex && record.address == address &&
-            (record.state & NUD_PERMANENT) && !IsOurs(record))
+            (record.state & NUD_PERMANENT) && !IsOurs(record)) {
+            errno = EEXIST;
             return false;
+        }
     }
     nlmsghdr* request =
         BeginNeighbour(socket, RTM_NEWNEIGH, NLM_F_CREATE | NLM_F_REPLACE, *interfaceIndex, address);
@@ -158,6 +177,22 @@ bool RemoveOwn(IPv4Address address) {
         if (!socket.Transact(request) && errno != ENOENT) removed = false;
     }
     return removed;
+}
+
+NeighbourCheck Check(IPv4Address address, const MacAddress& mac) {
+    RouteSocket socket;
+    const std::optional<uint32_t> interfaceIndex = ::RouteInterface(socket, address.GetNetworkOrder());
+    if (!interfaceIndex || !InterfaceIsUp(*interfaceIndex)) return NeighbourCheck::NoRoute;
+    // Only this address on this interface: one answer, however large the table.
+    nlmsghdr* request = BeginNeighbour(socket, RTM_GETNEIGH, 0, *interfaceIndex, address);
+    std::vector<Record> records;
+    if (!socket.Transact(request, nullptr, &records)) return errno == ENOENT ? NeighbourCheck::Missing : NeighbourCheck::Unknown;
+    for (const Record& record : records) {
+        if (record.interfaceIndex == *interfaceIndex && record.address == address && record.mac == mac &&
+            (record.state & NUD_PERMANENT) && IsOurs(record))
+            return NeighbourCheck::Present;
+    }
+    return NeighbourCheck::Missing;
 }
 
 std::optional<std::vector<Record>> List() {

@@ -31,6 +31,10 @@ bool RemoveOwn(IPv4Address address);
 // The interface of the kernel's unicast route to `address`, if it has one.
 std::optional<uint32_t> RouteInterface(IPv4Address address);
 
+// Whether the route to `address` leads through an interface that is up, and
+// whether that interface holds our permanent entry binding it to `mac`.
+NeighbourCheck Check(IPv4Address address, const MacAddress& mac);
+
 // Every IPv4 entry of the namespace; nothing when the table cannot be read.
 std::optional<std::vector<Record>> List();
 

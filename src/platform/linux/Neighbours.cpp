@@ -5,6 +5,8 @@
 
 #include <net/if.h>
 
+#include <cerrno>
+
 namespace {
 
 std::string InterfaceName(uint32_t index) {
@@ -15,7 +17,13 @@ std::string InterfaceName(uint32_t index) {
 }  // namespace
 
 bool LinuxPlatform::SetNeighbour(IPv4Address address, const MacAddress& mac) {
-    return NeighbourTable::Set(address, mac);
+    if (NeighbourTable::Set(address, mac)) return true;
+    SetLastError(static_cast<uint32_t>(errno));
+    return false;
+}
+
+NeighbourCheck LinuxPlatform::CheckNeighbour(IPv4Address address, const MacAddress& mac) {
+    return NeighbourTable::Check(address, mac);
 }
 
 bool LinuxPlatform::RemoveNeighbour(IPv4Address address) { return NeighbourTable::RemoveOwn(address); }

@@ -22,6 +22,8 @@ bool WindowsPlatform::FreeModule(void* module) {
     return ::FreeLibrary(static_cast<HMODULE>(module)) != 0;
 }
 
+bool WindowsPlatform::IsPermissionError(uint32_t code) { return code == ERROR_ACCESS_DENIED; }
+
 std::optional<std::string> WindowsPlatform::GetErrorMessage(uint32_t code) {
     char* text = nullptr;
     const DWORD length = ::FormatMessageA(

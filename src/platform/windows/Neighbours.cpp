@@ -65,6 +65,10 @@ bool WindowsPlatform::RemoveNeighbour(IPv4Address address) {
 }
 
 // The arp command keeps no tags.
+// The arp command tells nothing back: whether the entry is still there is
+// not known.
+NeighbourCheck WindowsPlatform::CheckNeighbour(IPv4Address, const MacAddress&) { return NeighbourCheck::Unknown; }
+
 std::vector<OwnNeighbourEntry> WindowsPlatform::ListOwnNeighbours() { return {}; }
 
 std::string WindowsPlatform::AddressLockName(IPv4Address address) {

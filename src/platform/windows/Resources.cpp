@@ -12,6 +12,12 @@ constexpr DWORD kModulePathSize = 260;
 
 }  // namespace
 
+std::string WindowsPlatform::GetProgramPath() {
+    char path[kModulePathSize] = {};
+    const DWORD length = ::GetModuleFileNameA(nullptr, path, kModulePathSize);
+    return length == 0 || length >= kModulePathSize ? std::string() : std::string(path, length);
+}
+
 std::optional<FileVersion> WindowsPlatform::GetFileVersion() {
     char path[kModulePathSize] = {};
     const DWORD length = ::GetModuleFileNameA(nullptr, path, kModulePathSize);

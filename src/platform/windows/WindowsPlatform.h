@@ -16,6 +16,7 @@ public:
     uint32_t GetLastError() override;
     void SetLastError(uint32_t code) override;
     std::optional<std::string> GetErrorMessage(uint32_t code) override;
+    bool IsPermissionError(uint32_t code) override;
     LocalTime GetLocalTime() override;
     uint32_t GetTickCount() override;
 
@@ -44,6 +45,7 @@ public:
     // "arp -s ADDRESS MAC" and "arp -d ADDRESS", through LaunchArp.
     bool SetNeighbour(IPv4Address address, const MacAddress& mac) override;
     bool RemoveNeighbour(IPv4Address address) override;
+    NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) override;
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override;
     // SendARP of the IP helper library.
     ArpProbeResult ProbeArp(IPv4Address address, CancelEvent* cancel) override;
@@ -52,6 +54,7 @@ public:
     NetworkRights GetNetworkRights() override;
 
     bool OpenUrl(const std::string& url) override;
+    std::string GetProgramPath() override;
     std::optional<FileVersion> GetFileVersion() override;
     // From the program's string-table resources, in the thread's ANSI code page.
     std::string LoadStringResource(unsigned id) override;
