@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Scan.h"
+#include "cli/Watch.h"
 #include "platform/Platform.h"
 #include "platform/SignalWatcher.h"
 #include "platform/Terminal.h"
@@ -43,6 +44,8 @@ int Run(int argc, char** argv) {
         case CommandLine::Command::Home: return AddrixCli::Home(line, std::cout, std::cerr);
         case CommandLine::Command::Scan: return AddrixCli::Scan(line, std::cout, std::cerr);
         case CommandLine::Command::Clean: return AddrixCli::Clean(line, std::cout, std::cerr);
+        case CommandLine::Command::Watch:
+            return AddrixCli::Watch(line, std::cout, std::cerr, StandardOutputIsTerminal());
         case CommandLine::Command::Help: break;
     }
     std::cout << UsageText();
