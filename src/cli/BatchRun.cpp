@@ -1,6 +1,7 @@
 #include "cli/BatchRun.h"
 
 #include "cli/Assignment.h"
+#include "cli/DeviceSeen.h"
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +18,16 @@ Outcome OutcomeOf(Assignment::Ending ending) {
         case Assignment::Ending::Interrupted: return Outcome::Cancelled;
     }
     return Outcome::Failed;
+}
+
+// Takes the device's latest sighting into its state; true when that changed it.
+bool NoteSighting(DeviceState& device, const DeviceSeenWatch& watch) {
+    const std::optional<DeviceSighting> last = watch.LastChange();
+    if (!last) return false;
+    std::string seen = SeenText(*last);
+    if (seen == device.seen) return false;
+    device.seen = std::move(seen);
+    return true;
 }
 
 }  // namespace
@@ -58,6 +69,7 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
         changed_.notify_all();
     };
     std::vector<std::unique_ptr<Assignment>> jobs(devices_.size());
+    std::vector<std::unique_ptr<DeviceSeenWatch>> watches(devices_.size());
     std::vector<size_t> running;
     size_t next = 0;
 
@@ -70,6 +82,10 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
             device.started = BatchClock::now();
             jobs[next] = std::make_unique<Assignment>(wake);
             jobs[next]->Start(device.row.serialNumber, device.row.address, settings_.intervalMs);
+            if (settings_.watchDevices)
+                watches[next] = std::make_unique<DeviceSeenWatch>(
+                    MacAddress::FromSerialNumber(device.row.serialNumber.c_str()).value_or(MacAddress()),
+                    [wake](const DeviceSighting&) { wake(); });
             running.push_back(next);
             changed.push_back(next);
         }
@@ -90,6 +106,7 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
                 device.stage = DeviceState::Stage::WaitingForDevice;
                 changed.push_back(index);
             }
+            if (watches[index] && NoteSighting(device, *watches[index])) changed.push_back(index);
         }
         // All are asked to stop first, so that their workers wind down together.
         for (const auto& end : ending) jobs[end.first]->Stop();
@@ -102,6 +119,12 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
             if (!stopped) {
                 allStopped = false;
                 outcome = Outcome::Failed;
+            }
+            if (watches[index]) {
+                watches[index]->Stop();
+                NoteSighting(device, *watches[index]);
+                if (outcome == Outcome::TimedOut && device.seen.empty()) device.seen = "device not seen";
+                watches[index].reset();
             }
             device.stage = DeviceState::Stage::Done;
             device.outcome = outcome;

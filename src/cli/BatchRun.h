@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 using BatchClock = std::chrono::steady_clock;
@@ -26,6 +27,10 @@ struct DeviceState {
     std::optional<Outcome> outcome;  // once Done
     BatchClock::time_point started{};
     BatchClock::time_point ended{};
+    // Whether the device showed itself while it was waited for:
+    // "device seen: DHCP request, 12:04:31", "device not seen" after a
+    // time-out; empty when there is nothing to tell.
+    std::string seen;
 
     // Seconds from the start to the end, or to `now` while running.
     double Seconds(BatchClock::time_point now) const;
@@ -47,6 +52,7 @@ struct BatchSettings {
     unsigned parallel = 32;
     std::chrono::seconds timeout{1200};
     uint32_t intervalMs = 1000;  // between echo requests to a device
+    bool watchDevices = false;   // whether frames from the devices are watched for
 };
 
 class BatchRun {

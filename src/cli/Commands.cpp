@@ -4,6 +4,7 @@
 #include "cli/Assignment.h"
 #include "cli/BatchOutput.h"
 #include "cli/BatchRun.h"
+#include "cli/DeviceSeen.h"
 #include "cli/DeviceList.h"
 #include "cli/JsonOutput.h"
 #include "cli/Outcome.h"
@@ -85,6 +86,7 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
     // The watcher comes first: the job's worker must inherit the blocked signals.
     Assignment assignment;
     SignalWatcher signals([&assignment](int signal) { assignment.Interrupt(signal); });
+    SetSeenReport seen(serial, line.json, out, err);
     const auto started = std::chrono::steady_clock::now();
     assignment.Start(serial, address, line.intervalMs);
 
@@ -93,6 +95,7 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
     // The outcome is told only once the job is over and its entry removed:
     // nothing the reader of the output does can leave the entry behind.
     const bool finished = assignment.Finish();
+    seen.Stop();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     Outcome outcome = Outcome::Assigned;
     std::string message;
@@ -137,6 +140,7 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
     } else if (!message.empty()) {
         out << message << std::endl;
     }
+    if (ending == Assignment::Ending::TimedOut) seen.WriteSummary();
     return status;
 }
 
@@ -182,7 +186,10 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     if (!HasNetworkRights(line, true, err)) return kExitToolFailure;
     log.Trace("%zu devices, %u at once", rows->size(), line.parallel);
 
-    BatchRun run(std::move(*rows), {line.parallel, std::chrono::seconds(line.timeoutSeconds), line.intervalMs});
+    const std::optional<std::string> unseen = WhyDevicesCannotBeSeen();
+    if (unseen) err << CannotSeeText(*unseen) << "\n";
+    BatchRun run(std::move(*rows),
+                 {line.parallel, std::chrono::seconds(line.timeoutSeconds), line.intervalMs, !unseen.has_value()});
     // The watcher comes first: the jobs' workers must inherit the blocked signals.
     SignalWatcher signals([&run](int signal) { run.Interrupt(signal); });
     const ProgressStyle style = line.json ? ProgressStyle::Json

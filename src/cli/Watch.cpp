@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/Scan.h"
 #include "platform/SignalWatcher.h"
 #include "support/Format.h"
 #include "support/Log.h"
@@ -196,7 +197,10 @@ int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, bool ou
         }
         if (status != FrameListener::Status::Frame) continue;
         const std::optional<DeviceFrame> frame = ReadDeviceFrame(bytes);
-        if (!frame) continue;
+        // The system's filter has passed only these; a listener without one
+        // (a test's) is held to the same.
+        if (!frame || (digits != 0 && !MacHasPrefix(frame->source.GetBytes(), SerialText(prefix).substr(0, digits))))
+            continue;
         const std::optional<size_t> observed = table.Note(*frame, interfaceName, platform.GetLocalTime());
         dirty = true;
         if (!observed || redraw) continue;

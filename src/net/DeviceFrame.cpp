@@ -216,6 +216,7 @@ std::optional<DeviceFrame> ReadDeviceFrame(std::span<const uint8_t> bytes) {
     MacAddress::Bytes source{};
     std::memcpy(source.data(), bytes.data() + 6, 6);
     frame.source = MacAddress(source);
+    frame.toGroup = (bytes[0] & 0x01) != 0;
     size_t at = 12;
     frame.etherType = Read16(bytes.data() + at);
     // One 802.1Q tag, where the system leaves it in the frame.

@@ -33,6 +33,9 @@ const char* FrameKindText(FrameKind kind);
 // printable ASCII; any other byte reads as '?', so that they can be shown.
 struct DeviceFrame {
     MacAddress source;
+    // Sent to a broadcast or multicast address, to whoever listens: what a
+    // device says of itself before it has an address goes to everyone.
+    bool toGroup = false;
     FrameKind kind = FrameKind::Other;
     // The address the sender has (ARP, IPv4, a DHCP client's own address),
     // or the one it probes for or claims.

@@ -670,6 +670,65 @@ probes = [(o["mac"], o["target"]) for o in objects if o["kind"] == "ARP probe"]
 assert probes == [("0a:1b:2c:00:00:07", "10.213.7.78"), ("02:c0:a7:00:00:05", "10.213.7.79")], objects
 '
         ;;
+    seen_set)
+        # A device that asks for an address by DHCP (busybox's client, from
+        # the device's MAC) before it listens for its own: set tells that it
+        # was seen before it tells the outcome.
+        set_device_mac 02:c0:a7:00:00:01
+        start_device udhcpc busybox udhcpc -i lab1 -f -q -n -t 25 -T 1 -s /bin/true -x hostname:cam-4
+        start_devsim --duration 60 --listen-after 8 "$device_mac"
+        start_cli set "$device_mac" "$device_ip" --timeout 40 --json
+        wait_cli 50
+        expect_status 0
+        python3 - "$work/cli.out" <<'PY' || fail "set --json: $(cat "$work/cli.out")"
+import json, sys
+objects = [json.loads(line) for line in open(sys.argv[1]).read().splitlines()]
+assert objects[-1]["outcome"] == "assigned", objects
+seen = [o for o in objects if o.get("event") == "device_seen"]
+assert seen and seen[0]["kind"] == "DHCP request" and seen[0]["serial"] == "02C0A7000001", objects
+assert list(seen[0]) == ["event", "serial", "kind", "details", "time"], seen[0]
+assert objects.index(seen[0]) < len(objects) - 1, objects
+PY
+        expect_log "Device '02C0A7000001' seen on lab0: DHCP request"
+        expect_no_entry_left
+        ;;
+    seen_timeout)
+        # The device asks for an address, but the serial number typed is one
+        # digit off: the time-out's message, then "not seen". With the right
+        # serial number and no devsim, the device was seen, sending DHCP.
+        set_device_mac 02:c0:a7:00:00:01
+        start_device udhcpc busybox udhcpc -i lab1 -f -q -n -t 25 -T 1 -s /bin/true
+        start_cli set 02C0A7000007 "$device_ip" --timeout 6
+        wait_cli 20
+        expect_status 4
+        [[ $(tail -n 2 "$work/cli.out" | head -n 1) == "Failed to assign IP address $device_ip to 02C0A7000007." ]] ||
+            fail "message 207 is not next to last: $(cat "$work/cli.out")"
+        tail -n 1 "$work/cli.out" | grep -q "^Device 02C0A7000007 not seen: .*Check the serial number, the cable and the VLAN" ||
+            fail "no \"not seen\": $(cat "$work/cli.out")"
+        start_cli set "$device_mac" "$device_ip" --timeout 6
+        wait_cli 20
+        expect_status 4
+        expect_output "device seen: DHCP request, "
+        tail -n 1 "$work/cli.out" | grep -q "^Device $device_mac seen; it last sent: DHCP request (discover" ||
+            fail "no summary of what was seen: $(cat "$work/cli.out")"
+        expect_no_entry_left
+        ;;
+    seen_batch)
+        # Two devices of a batch: one sends DHCP requests but never takes
+        # its address, the other is not there at all. The rows tell which
+        # was seen.
+        set_device_mac 02:c0:a7:00:00:01
+        start_device udhcpc busybox udhcpc -i lab1 -f -q -n -t 25 -T 1 -s /bin/true
+        printf '%s,%s,present\n%s,%s,absent\n' "$device_mac" "$device_ip" "$other_mac" 10.213.7.51 >"$work/list.csv"
+        start_cli batch "$work/list.csv" --timeout 8
+        wait_cli 30
+        expect_status 4
+        grep -q "^line 1 .*$device_mac .*device seen: DHCP request, " "$work/cli.out" ||
+            fail "no seen row for line 1: $(cat "$work/cli.out")"
+        grep -q "^line 2 .*$other_mac .*time-out .*device not seen" "$work/cli.out" ||
+            fail "no \"not seen\" row for line 2: $(cat "$work/cli.out")"
+        expect_neighbour_table_clean
+        ;;
     dialog)
         # The dialog, offscreen, typed into and started with its own button;
         # the device restarts a couple of seconds later.

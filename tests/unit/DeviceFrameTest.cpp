@@ -1,4 +1,5 @@
 #include "net/DeviceFrame.h"
+#include "support/DeviceFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -8,45 +9,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-const Bytes kSource = {0x02, 0xC0, 0xA7, 0x00, 0x00, 0x01};
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-Bytes Be16(unsigned value) { return {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}; }
-Bytes Zeros(size_t count) { return Bytes(count, 0); }
-Bytes Cut(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
-
-Bytes Ethernet(unsigned etherType, const Bytes& body) { return Bytes(6, 0xFF) + kSource + Be16(etherType) + body; }
-
-Bytes Arp(const Bytes& sender, const Bytes& target, unsigned operation = 1) {
-    return Be16(1) + Be16(0x0800) + Bytes{6, 4} + Be16(operation) + kSource + sender + Zeros(6) + target;
-}
-
-// A UDP datagram from the DHCP client's port to the server's, in IPv4.
-Bytes Udp(const Bytes& payload, const Bytes& sourceAddress = {0, 0, 0, 0}) {
-    const Bytes udp = Be16(68) + Be16(67) + Be16(8 + payload.size()) + Be16(0) + payload;
-    return Bytes{0x45, 0} + Be16(20 + udp.size()) + Zeros(4) + Bytes{64, 17} + Zeros(2) + sourceAddress +
-           Bytes{255, 255, 255, 255} + udp;
-}
-
-Bytes Bootp(const Bytes& options, const Bytes& clientAddress = {0, 0, 0, 0}) {
-    return Bytes{1, 1, 6, 0} + Zeros(8) + clientAddress + Zeros(12) + kSource + Zeros(10 + 192) + Bytes{99, 130, 83, 99} +
-           options;
-}
-
-Bytes Option(uint8_t code, const Bytes& value) { return Bytes{code, static_cast<uint8_t>(value.size())} + value; }
-
-Bytes Tlv(unsigned type, const Bytes& value) { return Be16(type << 9 | value.size()) + value; }
-
-Bytes Ipv6(uint8_t next, const Bytes& payload) {
-    return Bytes{0x60, 0, 0, 0} + Be16(payload.size()) + Bytes{next, 255} + Zeros(32) + payload;
-}
+using namespace TestFrames;
 
 const Bytes kDhcpOptions = Option(53, {1}) + Option(12, Text("cam-4")) + Option(60, Text("udhcp 1.35.0")) +
                            Option(50, {10, 213, 7, 50}) + Bytes{255};
@@ -97,6 +60,7 @@ TEST(DeviceFrameTest, ReadsWhatADeviceShowsOfItself) {
         const std::optional<DeviceFrame> frame = ReadDeviceFrame(c.frame);
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->source.ToText(), "02-C0-A7-00-00-01");
+        EXPECT_TRUE(frame->toGroup);
         EXPECT_EQ(frame->kind, c.kind);
         EXPECT_EQ(frame->address ? frame->address->ToText() : "", c.address);
         EXPECT_EQ(DeviceFrameDetails(*frame), c.details);
@@ -135,6 +99,9 @@ TEST(DeviceFrameTest, FramesThatLieAboutTheirLengthsKeepWhatCouldBeRead) {
         EXPECT_EQ(frame->kind, c.kind);
         EXPECT_EQ(DeviceFrameDetails(*frame), c.details);
     }
+    Bytes toOneHost = Ethernet(0x0806, Arp({10, 213, 7, 50}, {10, 213, 7, 1}, 2));
+    toOneHost[0] = 0x02;
+    EXPECT_FALSE(ReadDeviceFrame(toOneHost)->toGroup);
     EXPECT_FALSE(ReadDeviceFrame(Bytes(13, 0xFF)));
     EXPECT_TRUE(ReadDeviceFrame(Bytes(14, 0xFF)));
 }
