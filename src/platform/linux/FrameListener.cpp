@@ -13,6 +13,7 @@
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,11 +92,14 @@ public:
     }
 
 private:
+    // Asked through the socket, so that the name is the one in the socket's
+    // network namespace, whichever the calling thread is in.
     const std::string& InterfaceName(int index) {
         auto known = names_.find(index);
         if (known != names_.end()) return known->second;
-        char name[IF_NAMESIZE] = {};
-        return names_[index] = ::if_indextoname(static_cast<unsigned>(index), name) ? name : std::to_string(index);
+        ifreq request{};
+        request.ifr_ifindex = index;
+        return names_[index] = ::ioctl(descriptor_, SIOCGIFNAME, &request) == 0 ? request.ifr_name : std::to_string(index);
     }
 
     int descriptor_;
