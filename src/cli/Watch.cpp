@@ -37,13 +37,16 @@ bool SaysTheSame(const DeviceFrame& a, const DeviceFrame& b) {
     return a.kind == b.kind && a.address == b.address && DeviceFrameDetails(a) == DeviceFrameDetails(b);
 }
 
-// The prefix as a MAC and its number of digits; every MAC for --all.
-std::pair<MacAddress, unsigned> PrefixOf(const CommandLine& line) {
-    if (line.all) return {MacAddress(), 0};
-    const std::string digits = line.prefix.value_or(Platform::Current().LoadStringResource(kIdsSerialNumberPrefix));
+// The prefix's hexadecimal digits (upper case); none for --all.
+std::string PrefixDigits(const CommandLine& line) {
+    if (line.all) return {};
+    return line.prefix.value_or(Platform::Current().LoadStringResource(kIdsSerialNumberPrefix)).substr(0, 12);
+}
+
+// The digits as the leading part of a MAC, the rest zero.
+MacAddress PrefixMac(const std::string& digits) {
     const std::string padded = (digits + "000000000000").substr(0, 12);
-    return {MacAddress::FromSerialNumber(padded.c_str()).value_or(MacAddress()),
-            static_cast<unsigned>(std::min<size_t>(digits.size(), 12))};
+    return MacAddress::FromSerialNumber(padded.c_str()).value_or(MacAddress());
 }
 
 // Redraws the table below whatever the terminal showed before.
@@ -146,8 +149,9 @@ int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, bool ou
     }
     SignalWatcher signals([&stop](int) { stop->Fire(); });
 
-    const auto [prefix, digits] = PrefixOf(line);
-    FrameListenerResult opened = platform.ListenForFrames(line.interface, prefix, digits);
+    const std::string prefix = PrefixDigits(line);
+    FrameListenerResult opened =
+        platform.ListenForFrames(line.interface, PrefixMac(prefix), static_cast<unsigned>(prefix.size()));
     switch (opened.status) {
         case FrameListenerResult::Status::Ok: break;
         case FrameListenerResult::Status::NotSupported:
@@ -164,7 +168,7 @@ int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, bool ou
             return kExitToolFailure;
     }
     log.Trace("Watching %s for %s", line.interface.empty() ? "every adapter" : line.interface.c_str(),
-              digits == 0 ? "every MAC" : SerialText(prefix).substr(0, digits).c_str());
+              prefix.empty() ? "every MAC" : prefix.c_str());
 
     const Clock::time_point end = line.durationSeconds == 0 ? Clock::time_point::max()
                                                             : Clock::now() + std::chrono::seconds(line.durationSeconds);
@@ -199,8 +203,7 @@ int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, bool ou
         const std::optional<DeviceFrame> frame = ReadDeviceFrame(bytes);
         // The system's filter has passed only these; a listener without one
         // (a test's) is held to the same.
-        if (!frame || (digits != 0 && !MacHasPrefix(frame->source.GetBytes(), SerialText(prefix).substr(0, digits))))
-            continue;
+        if (!frame || !MacHasPrefix(frame->source.GetBytes(), prefix)) continue;
         const std::optional<size_t> observed = table.Note(*frame, interfaceName, platform.GetLocalTime());
         dirty = true;
         if (!observed || redraw) continue;
