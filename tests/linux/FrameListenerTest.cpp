@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -63,22 +65,42 @@ protected:
     LinuxPlatform platform;
 };
 
-TEST_F(FrameListenerTest, OnlyFramesOfTheWantedMakerReachTheProgram) {
-    FrameListenerResult opened = Listen(lab.HostInterface(), "02C0A7000000", 6);
-    ASSERT_EQ(opened.status, FrameListenerResult::Status::Ok);
-    // Another maker's probe goes first; the first frame taken is ours.
+TEST_F(FrameListenerTest, OnlyFramesFromTheWantedPrefixReachTheProgram) {
+    // Probes from three MACs in this order; each listener's first frame is
+    // the first probe from a MAC its prefix takes.
+    struct Case {
+        const char* prefix;
+        unsigned digits;
+        const char* firstSource;
+    } cases[] = {
+        {"02C0A7000000", 6, "02C0A7000005"},
+        {"02C0A0000000", 5, "02C0A7000005"},  // half a byte
+        {"02C0A7000005", 12, "02C0A7000005"},
+        {"02C0A7000006", 12, "02C0A7000006"},
+        {"0A1B2C000000", 11, "0A1B2C000007"},
+    };
+    std::vector<std::unique_ptr<FrameListener>> listeners;
+    for (const Case& c : cases) {
+        FrameListenerResult opened = Listen(lab.HostInterface(), c.prefix, c.digits);
+        ASSERT_EQ(opened.status, FrameListenerResult::Status::Ok) << c.prefix;
+        listeners.push_back(std::move(opened.listener));
+    }
     ProbeFrom("0a:1b:2c:00:00:07");
     ProbeFrom("02:c0:a7:00:00:05");
-    // The kernel's own IPv6 chatter on the device side may come first.
-    std::string interfaceName;
-    std::optional<DeviceFrame> frame;
-    for (int frames = 0; frames < 20 && (!frame || frame->kind != FrameKind::ArpProbe); ++frames) {
-        frame = Next(*opened.listener, interfaceName);
-        ASSERT_TRUE(frame);
-        EXPECT_EQ(frame->source, Mac("02C0A7000005"));
-        EXPECT_EQ(interfaceName, lab.HostInterface());
+    ProbeFrom("02:c0:a7:00:00:06");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].prefix + std::string("/") + std::to_string(cases[i].digits));
+        // The kernel's own IPv6 chatter on the device side may come before a probe.
+        std::string interfaceName;
+        std::optional<DeviceFrame> frame;
+        for (int frames = 0; frames < 20 && (!frame || frame->kind != FrameKind::ArpProbe); ++frames) {
+            frame = Next(*listeners[i], interfaceName);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->source, Mac(cases[i].firstSource));
+            EXPECT_EQ(interfaceName, lab.HostInterface());
+        }
+        EXPECT_EQ(frame->kind, FrameKind::ArpProbe);
     }
-    EXPECT_EQ(frame->kind, FrameKind::ArpProbe);
 }
 
 TEST_F(FrameListenerTest, EveryAdapterAndEveryMakerButNeverWhatThisHostSends) {
