@@ -49,21 +49,25 @@ MacAddress PrefixMac(const std::string& digits) {
     return MacAddress::FromSerialNumber(padded.c_str()).value_or(MacAddress());
 }
 
-// Redraws the table below whatever the terminal showed before.
+// Redraws the table below whatever the terminal showed before. Rows are cut
+// to the terminal's width: a wrapped row would throw the redraw off.
 class TerminalTable {
 public:
-    explicit TerminalTable(std::ostream& out) : out_(out) {}
+    TerminalTable(std::ostream& out, unsigned columns) : out_(out), columns_(columns) {}
 
     void Draw(const std::vector<WatchedDevice>& devices) {
         if (drawn_ > 0) out_ << "\x1b[" << drawn_ << "F";
-        out_ << "\x1b[2K" << WatchHeading() << "\n";
-        for (const WatchedDevice& device : devices) out_ << "\x1b[2K" << WatchRow(device) << "\n";
+        out_ << "\x1b[2K" << Fitted(WatchHeading()) << "\n";
+        for (const WatchedDevice& device : devices) out_ << "\x1b[2K" << Fitted(WatchRow(device)) << "\n";
         drawn_ = devices.size() + 1;
         out_ << "\x1b[J" << std::flush;
     }
 
 private:
+    std::string Fitted(const std::string& row) const { return row.substr(0, columns_ > 1 ? columns_ - 1 : row.size()); }
+
     std::ostream& out_;
+    unsigned columns_;
     size_t drawn_ = 0;
 };
 
@@ -139,7 +143,7 @@ std::string WatchRow(const WatchedDevice& device) {
 
 namespace AddrixCli {
 
-int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, bool outIsTerminal) {
+int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, unsigned terminalColumns) {
     LogScope log("AddrixCli::Watch");
     Platform& platform = Platform::Current();
     std::unique_ptr<CancelEvent> stop = platform.CreateCancelEvent();
@@ -173,8 +177,8 @@ int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, bool ou
     const Clock::time_point end = line.durationSeconds == 0 ? Clock::time_point::max()
                                                             : Clock::now() + std::chrono::seconds(line.durationSeconds);
     WatchTable table;
-    TerminalTable terminal(out);
-    const bool redraw = outIsTerminal && !line.json;
+    TerminalTable terminal(out, terminalColumns);
+    const bool redraw = terminalColumns > 0 && !line.json;
     if (redraw) terminal.Draw(table.Devices());
     bool dirty = false;
     Clock::time_point drawn = Clock::now();

@@ -52,8 +52,9 @@ namespace AddrixCli {
 
 // Listens until a stop signal or the end of --duration and shows the maker's
 // devices (every device with --all) as they show themselves: a table redrawn
-// in place when `outIsTerminal`, otherwise one line (or JSON object) per new
+// in place when `out` is a terminal of `terminalColumns` (0: no terminal),
+// each row cut to fit, otherwise one line (or JSON object) per new
 // observation. 1 when it cannot listen here.
-int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, bool outIsTerminal);
+int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, unsigned terminalColumns);
 
 }  // namespace AddrixCli

@@ -10,6 +10,7 @@
 #include "support/Log.h"
 #include "support/StringIds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -45,7 +46,8 @@ int Run(int argc, char** argv) {
         case CommandLine::Command::Scan: return AddrixCli::Scan(line, std::cout, std::cerr);
         case CommandLine::Command::Clean: return AddrixCli::Clean(line, std::cout, std::cerr);
         case CommandLine::Command::Watch:
-            return AddrixCli::Watch(line, std::cout, std::cerr, StandardOutputIsTerminal());
+            return AddrixCli::Watch(line, std::cout, std::cerr,
+                                    StandardOutputIsTerminal() ? std::max(StandardOutputColumns(), 1u) : 0);
         case CommandLine::Command::Help: break;
     }
     std::cout << UsageText();

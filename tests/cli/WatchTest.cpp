@@ -173,7 +173,7 @@ TEST_F(WatchTest, ListsTheMakersDevicesOneLineOrObjectPerObservation) {
         std::thread sender =
             SendWhenListening({DhcpDiscover("cam-4"), DhcpDiscover("cam-4"), ArpProbe(kOtherMaker), ArpProbe(kSource)});
         std::ostringstream out, err;
-        EXPECT_EQ(AddrixCli::Watch(line, out, err, false), 0);
+        EXPECT_EQ(AddrixCli::Watch(line, out, err, 0), 0);
         sender.join();
         EXPECT_EQ(listens, std::vector<std::string>{c.listen});
         EXPECT_EQ(err.str(), "");
@@ -201,6 +201,31 @@ TEST_F(WatchTest, ListsTheMakersDevicesOneLineOrObjectPerObservation) {
     }
 }
 
+TEST_F(WatchTest, OnATerminalTheTableIsRedrawnInPlaceWithRowsThatFit) {
+    const CommandLine line = *ParseArguments({"watch", "--duration", "1"}).commandLine;
+    std::thread sender = SendWhenListening({DhcpDiscover(std::string(300, 'h')), ArpProbe(kSource)});
+    std::ostringstream out, err;
+    EXPECT_EQ(AddrixCli::Watch(line, out, err, 60), 0);
+    sender.join();
+    // Each drawing goes back to the top of the last one and clears below it.
+    const std::string text = out.str();
+    EXPECT_EQ(text.rfind("\x1b[2F", 0), std::string::npos);
+    EXPECT_NE(text.find("\x1b[2F"), std::string::npos);
+    std::string last = text.substr(text.rfind("\x1b[2F") + 4);
+    ASSERT_EQ(last.substr(last.size() - 3), "\x1b[J");
+    last.resize(last.size() - 3);
+    std::istringstream rows(last);
+    std::vector<std::string> drawn;
+    for (std::string row; std::getline(rows, row);) {
+        ASSERT_EQ(row.rfind("\x1b[2K", 0), 0u) << row;
+        drawn.push_back(row.substr(4));
+        EXPECT_LE(drawn.back().size(), 59u) << row;
+    }
+    ASSERT_EQ(drawn.size(), 2u);  // the heading and the device
+    EXPECT_EQ(drawn[0].rfind("MAC ", 0), 0u);
+    EXPECT_EQ(drawn[1].rfind("02:c0:a7:00:00:01  02C0A7000001  -", 0), 0u);
+}
+
 TEST_F(WatchTest, WithoutAListenerWatchEndsAtOnceSayingWhy) {
     struct Case {
         FrameListenerResult::Status status;
@@ -218,7 +243,7 @@ TEST_F(WatchTest, WithoutAListenerWatchEndsAtOnceSayingWhy) {
         };
         const CommandLine line = *ParseArguments({"watch", "--interface", "eth9"}).commandLine;
         std::ostringstream out, err;
-        EXPECT_EQ(AddrixCli::Watch(line, out, err, false), c.exit);
+        EXPECT_EQ(AddrixCli::Watch(line, out, err, 0), c.exit);
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(err.str(), c.message);
     }
