@@ -3,8 +3,9 @@
 //
 //   lab_bench HOST_NS DEVICE_NS ADDRIX_CLI DEVSIM [ROWS]
 //
-// ROWS names the rows to measure by their letters (default: all, "abcdefghi").
+// ROWS names the rows to measure by their letters (default: all, "abcdefghij").
 #include "Child.h"
+#include "FrameFlood.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -37,6 +38,8 @@ constexpr int kFastBatchDevices = 32;
 constexpr double kFastBatchListenAfter = 8;
 constexpr int kScanDevices = 50;
 constexpr int kScanOthers = 10;
+constexpr int kWatchSeconds = 30;
+constexpr unsigned kFloodFramesPerSecond = 20000;
 
 struct Lab {
     std::string hostNamespace;
@@ -375,6 +378,48 @@ ScanSample ScanOfASubnet(const Lab& lab) {
     return sample;
 }
 
+struct WatchSample {
+    double cpuPercent = -1;       // of one core, over the watch's life
+    double framesPerSecond = -1;  // that reached the host side meanwhile
+    double sentPerSecond = -1;    // that the flood sent, over its life so far
+    int listed = -1;              // devices the watch listed: none is of the maker
+};
+
+// The frames lab0 has received, as the kernel counts them (through netlink:
+// /sys shows the namespace it was mounted in, not the child's).
+uint64_t ReceivedFrames(const Lab& lab) {
+    Child ip(NamespacePath(lab.hostNamespace), {"/usr/sbin/ip", "-j", "-s", "link", "show", "lab0"});
+    auto line = ip.ReadLine(Clock::now() + std::chrono::seconds(5));
+    ip.Wait(Clock::now() + std::chrono::seconds(5));
+    const std::string field = "\"rx\":{\"bytes\":";
+    const size_t rx = line ? line->text.find(field) : std::string::npos;
+    const size_t packets = rx == std::string::npos ? rx : line->text.find("\"packets\":", rx);
+    return packets == std::string::npos ? 0 : std::strtoull(line->text.c_str() + packets + 10, nullptr, 10);
+}
+
+// (j) watch for kWatchSeconds while kFloodFramesPerSecond frames of other
+// makers pass; with `all`, every one of them reaches the program.
+WatchSample WatchBesideAFlood(const Lab& lab, bool all) {
+    WatchSample sample;
+    FrameFlood flood(NamespacePath(lab.deviceNamespace), "lab1", kFloodFramesPerSecond);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const uint64_t before = ReceivedFrames(lab);
+    const auto start = Clock::now();
+    std::vector<std::string> argv{lab.cli, "watch", "--interface", "lab0", "--duration", std::to_string(kWatchSeconds),
+                                  "--json"};
+    if (all) argv.push_back("--all");
+    Child cli(NamespacePath(lab.hostNamespace), argv);
+    int listed = 0;
+    while (cli.ReadLine(start + std::chrono::seconds(kWatchSeconds + 10))) ++listed;
+    if (!cli.Wait(Clock::now() + std::chrono::seconds(10))) return sample;
+    const double seconds = Ms(Clock::now() - start) / 1000;
+    sample.framesPerSecond = (ReceivedFrames(lab) - before) / seconds;
+    sample.sentPerSecond = flood.Sent() / (seconds + 1);
+    sample.cpuPercent = 100 * Seconds(cli.Usage()) / seconds;
+    sample.listed = listed;
+    return sample;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -384,7 +429,7 @@ int main(int argc, char** argv) {
     }
     Lab lab{argv[1], argv[2], argv[3], argv[4]};
     // The rows to measure, by letter; all by default.
-    const std::string rows = argc == 6 ? argv[5] : "abcdefghi";
+    const std::string rows = argc == 6 ? argv[5] : "abcdefghij";
     auto wanted = [&rows](char row) { return rows.find(row) != std::string::npos; };
     long peakRssKb = 0;
 
@@ -459,6 +504,15 @@ int main(int argc, char** argv) {
         threads = ThreadsOfAFastBatch(lab);
         std::fprintf(stderr, "fast batch: %d assigned, peak %ld threads\n", threads.assigned, threads.peakThreads);
     }
+    WatchSample watch, watchAll;
+    if (wanted('j')) {
+        watch = WatchBesideAFlood(lab, false);
+        watchAll = WatchBesideAFlood(lab, true);
+        for (const WatchSample* sample : {&watch, &watchAll})
+            std::fprintf(stderr, "watch%s: %.2f %% CPU, %.0f frames/s sent, %.0f passed, %d listed\n",
+                         sample == &watchAll ? " --all" : "", sample->cpuPercent, sample->sentPerSecond,
+                         sample->framesPerSecond, sample->listed);
+    }
 
     auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     double reaction = Median(cliReaction);
@@ -518,6 +572,15 @@ int main(int argc, char** argv) {
                     threads.peakThreads, ("<= " + std::to_string(budget)).c_str(),
                     verdict(threads.assigned == kFastBatchDevices && threads.peakThreads > 0 &&
                             threads.peakThreads <= budget));
+    }
+    if (wanted('j')) {
+        std::printf("%-62s %12.2f %% %12s %8s\n", "(j) watch for 30 s beside 20,000 frames/s of other makers: CPU",
+                    watch.cpuPercent, "<= 2 %",
+                    verdict(watch.cpuPercent >= 0 && watch.cpuPercent <= 2 && watch.listed == 0));
+        std::printf("    %.0f frames/s reached the host side, %d devices listed\n", watch.framesPerSecond, watch.listed);
+        std::printf("%-62s %12.2f %%\n", "    the same with --all: every frame reaches the program", watchAll.cpuPercent);
+        std::printf("    %.0f frames/s reached the host side, %d devices listed\n", watchAll.framesPerSecond,
+                    watchAll.listed);
     }
     if (entryLeft) std::printf("a cancelled run left its neighbour entry behind\n");
     if (!cancelStatusOk) std::printf("a cancelled run did not exit with 128 plus the signal's number\n");

@@ -16,6 +16,7 @@ bool SameLine(const CommandLine& a, const CommandLine& b) {
            a.address == b.address && a.listFile == b.listFile && a.reportFile == b.reportFile &&
            a.timeoutSeconds == b.timeoutSeconds && a.intervalMs == b.intervalMs && a.parallel == b.parallel &&
            a.interface == b.interface && a.maxHosts == b.maxHosts && a.prefix == b.prefix && a.all == b.all &&
+           a.durationSeconds == b.durationSeconds &&
            a.openBrowser == b.openBrowser && a.json == b.json && a.verbose == b.verbose && a.quiet == b.quiet;
 }
 
@@ -24,7 +25,7 @@ bool SameLine(const CommandLine& a, const CommandLine& b) {
 // does not know.
 std::optional<std::vector<std::string>> WriteOut(const CommandLine& line) {
     // A written-out argument that starts with '-' would read as an option.
-    for (const std::string* positional : {&line.serialNumber, &line.address})
+    for (const std::string* positional : {&line.serialNumber, &line.address, &line.interface})
         if (!positional->empty() && positional->front() == '-') return std::nullopt;
     std::vector<std::string> arguments{line.program};
     if (line.verbose) arguments.push_back("--verbose");
@@ -47,6 +48,14 @@ std::optional<std::vector<std::string>> WriteOut(const CommandLine& line) {
         case CommandLine::Command::Home:
             arguments.insert(arguments.end(), {"home", line.address});
             if (line.openBrowser) arguments.push_back("--open");
+            if (line.json) arguments.push_back("--json");
+            return arguments;
+        case CommandLine::Command::Watch:
+            arguments.push_back("watch");
+            if (!line.interface.empty()) arguments.insert(arguments.end(), {"--interface", line.interface});
+            if (line.prefix) arguments.insert(arguments.end(), {"--prefix", *line.prefix});
+            if (line.all) arguments.push_back("--all");
+            option("--duration", line.durationSeconds, 0);
             if (line.json) arguments.push_back("--json");
             return arguments;
         default:
@@ -74,6 +83,11 @@ void CheckConsistent(const CommandLine& line) {
         case CommandLine::Command::Home:
             FUZZ_CHECK(line.serialNumber.empty());
             FUZZ_CHECK(line.timeoutSeconds == CommandLine::kDefaultTimeoutSeconds);
+            break;
+        case CommandLine::Command::Watch:
+            // A prefix and every MAC exclude each other.
+            FUZZ_CHECK(!(line.all && line.prefix));
+            FUZZ_CHECK(line.serialNumber.empty() && line.address.empty());
             break;
         default:
             break;

@@ -23,6 +23,7 @@ std::string DeviceLine(const DeviceState& device, BatchClock::time_point now) {
     std::string text = FormatText("line %-4u %s  %-15s %-16s %-21s", row.line, row.SerialNumber().c_str(),
                                   row.Address().c_str(), row.label.c_str(), StageWords(device).c_str());
     if (device.stage != DeviceState::Stage::Queued) text += FormatText(" %7.1f s", device.Seconds(now));
+    if (!device.seen.empty()) text += "  " + device.seen;
     return text;
 }
 

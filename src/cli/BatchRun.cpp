@@ -2,17 +2,31 @@
 
 #include "assign/AssignmentJob.h"
 #include "cli/Commands.h"
+#include "cli/DeviceSeen.h"
 
 #include <algorithm>
 #include <memory>
 
+namespace {
+
+// Takes the device's latest sighting into its state; true when that changed it.
+bool NoteSighting(DeviceState& device, const DeviceSeenWatch& watch) {
+    const std::optional<DeviceSighting> last = watch.LastChange();
+    if (!last) return false;
+    std::string seen = SeenText(*last);
+    if (seen == device.seen) return false;
+    device.seen = std::move(seen);
+    return true;
+}
+
+}  // namespace
 
 double DeviceState::Seconds(BatchClock::time_point now) const {
     if (stage == Stage::Queued) return 0;
     return std::chrono::duration<double>((stage == Stage::Done ? ended : now) - started).count();
 }
 
-BatchRun::BatchRun(std::vector<DeviceListRow> rows, unsigned parallel) : parallel_(parallel) {
+BatchRun::BatchRun(std::vector<DeviceListRow> rows, BatchSettings settings) : settings_(settings) {
     for (DeviceListRow& row : rows) {
         DeviceState device;
         device.row = std::move(row);
@@ -44,19 +58,23 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
         changed_.notify_all();
     };
     std::vector<std::unique_ptr<AssignmentJob>> jobs(devices_.size());
+    std::vector<std::unique_ptr<DeviceSeenWatch>> watches(devices_.size());
     std::vector<size_t> running;
     size_t next = 0;
 
     for (;;) {
         const int signal = InterruptingSignal();
         std::vector<size_t> changed;
-        for (; signal == 0 && running.size() < parallel_ && next < devices_.size(); ++next) {
+        for (; signal == 0 && running.size() < settings_.parallel && next < devices_.size(); ++next) {
             DeviceState& device = devices_[next];
             device.stage = DeviceState::Stage::Checking;
             device.started = BatchClock::now();
             jobs[next] = std::make_unique<AssignmentJob>(
                 AssignmentJob::Callbacks{[wake](SetIPEvent) { wake(); }, [wake](SetIPStage) { wake(); }});
             jobs[next]->Start(device.row.request);
+            if (settings_.watchDevices)
+                watches[next] =
+                    std::make_unique<DeviceSeenWatch>(device.row.request.device, [wake](const DeviceSighting&) { wake(); });
             running.push_back(next);
             changed.push_back(next);
         }
@@ -77,6 +95,7 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
                 device.stage = DeviceState::Stage::WaitingForDevice;
                 changed.push_back(index);
             }
+            if (watches[index] && NoteSighting(device, *watches[index])) changed.push_back(index);
         }
         // All are asked to stop first, so that their workers wind down together.
         for (const auto& end : ending) jobs[end.first]->Cancel();
@@ -89,6 +108,12 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
             if (!stopped) {
                 allStopped = false;
                 outcome = Outcome::Failed;
+            }
+            if (watches[index]) {
+                watches[index]->Stop();
+                NoteSighting(device, *watches[index]);
+                if (outcome == Outcome::TimedOut && device.seen.empty()) device.seen = "device not seen";
+                watches[index].reset();
             }
             device.stage = DeviceState::Stage::Done;
             device.outcome = outcome;

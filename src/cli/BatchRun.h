@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 using BatchClock = std::chrono::steady_clock;
@@ -26,6 +27,10 @@ struct DeviceState {
     std::optional<Outcome> outcome;  // once Done
     BatchClock::time_point started{};
     BatchClock::time_point ended{};
+    // Whether the device showed itself while it was waited for:
+    // "device seen: DHCP request, 12:04:31", "device not seen" after a
+    // time-out; empty when there is nothing to tell.
+    std::string seen;
 
     // Seconds from the start to the end, or to `now` while running.
     double Seconds(BatchClock::time_point now) const;
@@ -43,11 +48,15 @@ public:
                         BatchClock::time_point now) = 0;
 };
 
+struct BatchSettings {
+    unsigned parallel = 32;     // jobs at once
+    bool watchDevices = false;  // whether frames from the devices are watched for
+};
+
 class BatchRun {
 public:
-    // At most `parallel` jobs at once; each row's request carries its own
-    // interval and time-out.
-    BatchRun(std::vector<DeviceListRow> rows, unsigned parallel);
+    // Each row's request carries its own interval and time-out.
+    BatchRun(std::vector<DeviceListRow> rows, BatchSettings settings);
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
@@ -61,7 +70,7 @@ public:
     int InterruptingSignal();
 
 private:
-    unsigned parallel_;
+    BatchSettings settings_;
     std::vector<DeviceState> devices_;
     std::mutex mutex_;
     std::condition_variable changed_;

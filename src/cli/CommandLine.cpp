@@ -47,6 +47,17 @@ const char* UsageText() {
            "      hosts whose MAC starts with the maker's prefix (or HEX): address, MAC\n"
            "      and round-trip time. --all lists every host that answered. Subnets\n"
            "      with more than N hosts (default 1022, a /22) are refused.\n"
+           "  watch [--interface IF] [--prefix HEX | --all] [--duration S] [--json]\n"
+           "      listens on the local Ethernet adapters (IF only, with --interface) and\n"
+           "      lists each device whose MAC starts with the maker's prefix (or HEX;\n"
+           "      --all: every MAC) as it shows itself: MAC and serial number, what it\n"
+           "      sent (DHCP or BOOTP request with host name, vendor class and requested\n"
+           "      address; ARP probe or announcement; link-local claim; IPv6; LLDP with\n"
+           "      system name; other), its address if it has one, first and last seen\n"
+           "      and its number of frames. It sends nothing. On a terminal the table is\n"
+           "      redrawn in place; otherwise one line (--json: object) per new\n"
+           "      observation. It ends on Ctrl-C (exit 0) or after S seconds. Needs\n"
+           "      CAP_NET_RAW; not offered on Windows yet.\n"
            "  home ADDRESS [--open] [--json]\n"
            "      pings ADDRESS up to four times and prints the device's home-page URL;\n"
            "      --open also opens it in the default web browser.\n"
@@ -128,6 +139,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     scan->add_flag("--all", line.all);
     scan->add_flag("--json", line.json);
 
+    CLI::App* watch = command("watch");
+    watch->add_option("--interface", line.interface)->check([](const std::string& name) {
+        return name.empty() ? std::string("an interface name") : std::string();
+    });
+    CLI::Option* watchPrefix = watch->add_option_function<std::string>("--prefix", [&line](const std::string& typed) {
+        line.prefix = MacPrefixDigits(typed);
+    });
+    watch->add_flag("--all", line.all)->excludes(watchPrefix);
+    watch->add_option("--duration", line.durationSeconds)->check(CLI::Range(1u, 999999u));
+    watch->add_flag("--json", line.json);
+
     CLI::App* home = command("home");
     home->add_option("ADDRESS", line.address)->required();
     home->add_flag("--open", line.openBrowser);
@@ -156,6 +178,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         line.command = CommandLine::Command::Batch;
     } else if (scan->parsed()) {
         line.command = CommandLine::Command::Scan;
+    } else if (watch->parsed()) {
+        line.command = CommandLine::Command::Watch;
     } else if (home->parsed()) {
         line.command = CommandLine::Command::Home;
     } else if (clean->parsed()) {

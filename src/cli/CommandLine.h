@@ -5,7 +5,7 @@
 #include <string>
 
 struct CommandLine {
-    enum class Command { Help, Set, Home, Clean, Batch, Scan };
+    enum class Command { Help, Set, Home, Clean, Batch, Scan, Watch };
 
     // 20 minutes, the time the dialog gives one attempt.
     static constexpr unsigned kDefaultTimeoutSeconds = 1200;
@@ -25,10 +25,11 @@ struct CommandLine {
     unsigned timeoutSeconds = kDefaultTimeoutSeconds;  // set, batch: per device
     unsigned intervalMs = kDefaultIntervalMs;          // set, batch: between echo requests
     unsigned parallel = kDefaultParallel;              // batch: devices at once
-    std::string interface;                             // scan: empty for every adapter
+    std::string interface;                             // scan, watch: empty for every adapter
     unsigned maxHosts = kDefaultMaxHosts;              // scan
-    std::optional<std::string> prefix;                 // scan: MAC prefix, 150 when absent
-    bool all = false;          // scan --all: every host that answers
+    std::optional<std::string> prefix;                 // scan, watch: MAC prefix, 150 when absent
+    unsigned durationSeconds = 0;                      // watch: 0 until stopped
+    bool all = false;          // scan, watch --all: every host or device
     bool openBrowser = false;  // home --open
     bool json = false;         // one JSON object per device or host on standard output
     bool verbose = false;      // diagnostic lines to standard error

@@ -3,6 +3,7 @@
 #include "assign/AssignmentJob.h"
 #include "cli/BatchOutput.h"
 #include "cli/BatchRun.h"
+#include "cli/DeviceSeen.h"
 #include "cli/DeviceList.h"
 #include "cli/JsonOutput.h"
 #include "net/AddressRules.h"
@@ -28,6 +29,22 @@ std::string StoredText(unsigned id) { return Platform::Current().LoadStringResou
 
 std::string AddressMessage(unsigned id, const std::string& address) {
     return LoadTextWithMacros(id, "IPADDRESS=%s", address.c_str());
+}
+
+// How often `set` looks whether its job changed its stage.
+constexpr std::chrono::milliseconds kProgressTick{100};
+
+// After a time-out: how long the network was gone and whether the entry had
+// to be put back, so that a user knows whether the wait was fair.
+std::string NetworkSummaryText(const SetIPNetworkReport& network) {
+    std::string text = network.missingMs == 0
+                           ? "The network was there throughout"
+                           : FormatText("The network was missing for %.1f s", network.missingMs / 1000.0);
+    text += network.restoredEntries == 0
+                ? "; the neighbour entry stayed in place."
+                : FormatText("; the neighbour entry had to be set again %u time%s.", network.restoredEntries,
+                             network.restoredEntries == 1 ? "" : "s");
+    return text;
 }
 
 // The message of a refused input, as the dialog shows it.
@@ -87,16 +104,39 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
         stopSignal.compare_exchange_strong(none, signal);
         job.Interrupt();
     });
+    SetSeenReport progress(serial, line.json, out, err);
     const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + input.request->timeout;
+    auto secondsSince = [&started] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
     job.Start(*input.request);
 
-    const std::optional<SetIPEvent> reported = job.Wait(started + input.request->timeout);
+    // The outcome, the time-out or a stop signal ends the wait; meanwhile
+    // each change of the network is told as it comes.
+    std::optional<SetIPEvent> reported;
+    SetIPStage shown = SetIPStage::Checking;
+    for (;;) {
+        reported = job.Wait(std::min(deadline, std::chrono::steady_clock::now() + kProgressTick));
+        if (reported || stopSignal != 0 || std::chrono::steady_clock::now() >= deadline) break;
+        const SetIPStage stage = job.Stage();
+        if (stage == shown) continue;
+        if (stage == SetIPStage::WaitingForNetwork || shown == SetIPStage::WaitingForNetwork) {
+            const bool gone = stage == SetIPStage::WaitingForNetwork;
+            progress.Write(line.json ? NetworkEventJson(gone ? "waiting_for_network" : "network_back", serial, address,
+                                                        secondsSince())
+                                     : gone ? "waiting for the network: no route to " + address
+                                            : "network back: the route to " + address + " has returned");
+        }
+        shown = stage;
+    }
     const int signal = stopSignal;
     if (!reported && signal != 0) log.Trace("Canceling");
     // The outcome is told only once the job is over and its entry removed:
     // nothing the reader of the output does can leave the entry behind.
     const bool finished = job.Stop(kStopWaitMs);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    progress.Stop();
+    const double seconds = secondsSince();
     const Outcome outcome = reported ? OutcomeOf(*reported) : signal != 0 ? Outcome::Cancelled : Outcome::TimedOut;
     TraceOutcome(log, outcome, serial, address);
     int status = ExitStatusFor(outcome, signal);
@@ -105,11 +145,21 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
                   static_cast<unsigned>(kStopWaitMs), address.c_str());
         status = kExitToolFailure;
     }
-    const std::string message = OutcomeMessage(outcome, address, serial);
+    const SetIPFailure failure = job.Failure();
+    const std::string message = OutcomeMessage(outcome, address, serial, &failure);
     if (line.json) {
         out << DeviceJson({serial, address, outcome, status, seconds, std::nullopt, std::nullopt}) << std::endl;
     } else if (!message.empty()) {
         out << message << std::endl;
+    }
+    if (outcome == Outcome::TimedOut) {
+        progress.WriteSummary();
+        const SetIPNetworkReport network = job.NetworkReport();
+        if (line.json) {
+            out << NetworkSummaryJson(serial, network.missingMs / 1000.0, network.restoredEntries) << std::endl;
+        } else {
+            out << NetworkSummaryText(network) << std::endl;
+        }
     }
     return status;
 }
@@ -157,7 +207,9 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     if (!HasNetworkRights(line, true, err)) return kExitToolFailure;
     log.Trace("%zu devices, %u at once", rows->size(), line.parallel);
 
-    BatchRun run(std::move(*rows), line.parallel);
+    const std::optional<std::string> unseen = WhyDevicesCannotBeSeen();
+    if (unseen) err << CannotSeeText(*unseen) << "\n";
+    BatchRun run(std::move(*rows), {line.parallel, !unseen.has_value()});
     // The watcher comes first: the jobs' workers must inherit the blocked signals.
     SignalWatcher signals([&run](int signal) { run.Interrupt(signal); });
     const ProgressStyle style = line.json ? ProgressStyle::Json

@@ -41,3 +41,67 @@ std::string ScanJson(const ScanRecord& record) {
     object["interface"] = record.interface;
     return object.dump();
 }
+
+std::string WatchJson(const WatchRecord& record) {
+    auto textOrNull = [](const std::optional<std::string>& text) {
+        return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json object;
+    object["mac"] = record.mac;
+    object["serial"] = record.serial;
+    object["kind"] = record.kind;
+    object["target"] = textOrNull(record.target);
+    object["details"] = record.details;
+    object["host_name"] = record.hostName;
+    object["vendor_class"] = record.vendorClass;
+    object["requested_address"] = textOrNull(record.requestedAddress);
+    object["system_name"] = record.systemName;
+    object["address"] = textOrNull(record.address);
+    object["interface"] = record.interface;
+    object["first_seen"] = record.firstSeen;
+    object["last_seen"] = record.lastSeen;
+    object["frames"] = record.frames;
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string SeenEventJson(const std::string& serialNumber, const SeenRecord& record) {
+    nlohmann::ordered_json object;
+    object["event"] = "device_seen";
+    object["serial"] = serialNumber;
+    object["kind"] = record.kind;
+    object["details"] = record.details;
+    object["time"] = record.time;
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string SeenSummaryJson(const std::string& serialNumber, const std::optional<SeenRecord>& last) {
+    nlohmann::ordered_json object;
+    object["event"] = "seen_summary";
+    object["serial"] = serialNumber;
+    object["seen"] = last.has_value();
+    if (last) {
+        object["kind"] = last->kind;
+        object["details"] = last->details;
+        object["time"] = last->time;
+    }
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string NetworkEventJson(const std::string& event, const std::string& serialNumber, const std::string& address,
+                             double seconds) {
+    nlohmann::ordered_json object;
+    object["event"] = event;
+    object["serial"] = serialNumber;
+    object["address"] = address;
+    object["seconds"] = std::round(seconds * 1000) / 1000;
+    return object.dump();
+}
+
+std::string NetworkSummaryJson(const std::string& serialNumber, double missingSeconds, unsigned restoredEntries) {
+    nlohmann::ordered_json object;
+    object["event"] = "network_summary";
+    object["serial"] = serialNumber;
+    object["network_missing_seconds"] = std::round(missingSeconds * 1000) / 1000;
+    object["entry_restored"] = restoredEntries;
+    return object.dump();
+}

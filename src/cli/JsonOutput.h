@@ -49,3 +49,66 @@ struct ScanRecord {
     std::string interface;
 };
 std::string ScanJson(const ScanRecord& record);
+
+// One new observation of `watch`: a device showed itself for the first time,
+// or said something else than before:
+//   mac          its MAC, as XX:XX:XX:XX:XX:XX in lower case
+//   serial       its serial number as a user types it (12 upper-case digits)
+//   kind         what it sent: "DHCP request", "ARP probe", "link-local claim", ...
+//   target       the address it probes for or claims, null for other kinds
+//   details      the rest in a few words ("discover, host cam-4"), "" when none
+//   host_name, vendor_class, requested_address (null when absent)  DHCP options 12, 60, 50
+//   system_name  LLDP's system name
+//   address      the address it has, as far as seen; null when none
+//   interface    the adapter its frames came in on
+//   first_seen, last_seen  local time "HH:MM:SS"
+//   frames       frames seen from it so far
+struct WatchRecord {
+    std::string mac;
+    std::string serial;
+    std::string kind;
+    std::optional<std::string> target;
+    std::string details;
+    std::string hostName;
+    std::string vendorClass;
+    std::optional<std::string> requestedAddress;
+    std::string systemName;
+    std::optional<std::string> address;
+    std::string interface;
+    std::string firstSeen;
+    std::string lastSeen;
+    unsigned long long frames = 0;
+};
+std::string WatchJson(const WatchRecord& record);
+
+// While `set` waits, its device showed itself (the first frame, or a change
+// of kind), before the outcome's object:
+//   event    "device_seen"
+//   serial   the serial number as checked
+//   kind     what it sent, as in `watch`
+//   details  the rest in a few words, "" when none
+//   time     local time "HH:MM:SS"
+// After a time-out's outcome, whether the device was seen at all:
+//   event    "seen_summary"
+//   serial
+//   seen     true or false
+//   kind, details, time   what it last sent, when seen
+struct SeenRecord {
+    std::string kind;
+    std::string details;
+    std::string time;
+};
+std::string SeenEventJson(const std::string& serialNumber, const SeenRecord& record);
+std::string SeenSummaryJson(const std::string& serialNumber, const std::optional<SeenRecord>& last);
+
+// What the network did while `set` waited:
+//   event    "waiting_for_network" when the route to the address went, "network_back" when it returned
+//   serial, address, seconds (from the job's start)
+std::string NetworkEventJson(const std::string& event, const std::string& serialNumber, const std::string& address,
+                             double seconds);
+// After a time-out, what the network did over the whole run:
+//   event                   "network_summary"
+//   serial
+//   network_missing_seconds  how long there was no route to the address
+//   entry_restored           how often the neighbour entry had to be set again
+std::string NetworkSummaryJson(const std::string& serialNumber, double missingSeconds, unsigned restoredEntries);

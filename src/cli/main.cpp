@@ -3,12 +3,14 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Scan.h"
+#include "cli/Watch.h"
 #include "platform/Platform.h"
 #include "platform/SignalWatcher.h"
 #include "platform/Terminal.h"
 #include "support/Log.h"
 #include "support/StringIds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -43,6 +45,9 @@ int Run(int argc, char** argv) {
         case CommandLine::Command::Home: return AddrixCli::Home(line, std::cout, std::cerr);
         case CommandLine::Command::Scan: return AddrixCli::Scan(line, std::cout, std::cerr);
         case CommandLine::Command::Clean: return AddrixCli::Clean(line, std::cout, std::cerr);
+        case CommandLine::Command::Watch:
+            return AddrixCli::Watch(line, std::cout, std::cerr,
+                                    StandardOutputIsTerminal() ? std::max(StandardOutputColumns(), 1u) : 0);
         case CommandLine::Command::Help: break;
     }
     std::cout << UsageText();

@@ -146,6 +146,33 @@ struct ArpProbeResult {
     std::vector<MacAddress> answers;
 };
 
+// A passive listener for the Ethernet frames that other hosts send: it
+// sends nothing itself. Frames this host sends are not caught.
+class FrameListener {
+public:
+    enum class Status { Frame, TimedOut, Cancelled, Failed };
+
+    virtual ~FrameListener() = default;
+    // Waits up to `timeoutMs` for the next frame, or until `cancel` (may be
+    // null) fires. On Frame, `frame` holds it from its Ethernet header on
+    // and `interfaceName` the adapter it came in on.
+    virtual Status Receive(std::vector<uint8_t>& frame, std::string& interfaceName, uint32_t timeoutMs,
+                           CancelEvent* cancel) = 0;
+};
+
+// A listener, or why there is none.
+struct FrameListenerResult {
+    enum class Status {
+        Ok,
+        NotSupported,  // the system offers no way to listen (Windows: it needs a packet driver)
+        NoRights,      // listening needs a right the process lacks (CAP_NET_RAW)
+        NoInterface,   // no such interface
+        Failed,
+    };
+    Status status = Status::Ok;
+    std::unique_ptr<FrameListener> listener;
+};
+
 // The protocol tag that marks the neighbour entries this program adds, where
 // the system keeps one (Linux: `ip neigh show proto 173`).
 constexpr uint8_t kNeighbourTag = 173;
@@ -244,6 +271,13 @@ public:
                                                                 uint32_t senderAddress,
                                                                 const std::vector<uint32_t>& targets,
                                                                 unsigned requestsPerSecond, uint32_t lingerMs) = 0;
+
+    // Listens on `interfaceName` (empty: every Ethernet adapter) for frames
+    // whose source MAC starts with the first `sourcePrefixDigits` hexadecimal
+    // digits of `sourcePrefix` (0: every source). Frames from other sources
+    // are dropped by the system before they reach the program.
+    virtual FrameListenerResult ListenForFrames(const std::string& interfaceName, const MacAddress& sourcePrefix,
+                                                unsigned sourcePrefixDigits) = 0;
 
     virtual AdapterList GetAdapters() = 0;
     virtual bool GetOsVersion(OsVersion& version) = 0;

@@ -154,7 +154,7 @@ void ExpectEntriesRemoved(const std::vector<std::string>& arpCalls) {
 TEST_F(BatchTest, EachDeviceRunsTheJobOfSetWithItsOwnOutcome) {
     FakeNetwork network{{"192.168.1.51"}, {"192.168.1.50", "192.168.1.53"}};
     platform->onEcho = [&network](const FakePlatform::EchoCall& call) { return network(call); };
-    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52", "192.168.1.53"}, std::chrono::seconds(1)), 2);
+    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52", "192.168.1.53"}, std::chrono::seconds(1)), {2});
     RecordedProgress progress;
     bool allStopped = false;
     std::vector<DeviceState> devices = run.Run(progress, allStopped);
@@ -177,7 +177,7 @@ TEST_F(BatchTest, EachDeviceRunsTheJobOfSetWithItsOwnOutcome) {
 
 TEST_F(BatchTest, StopSignalCancelsTheRunningJobsAndStartsNoMore) {
     platform->onEcho = FakeNetwork{};
-    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52"}, std::chrono::seconds(60)), 2);
+    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52"}, std::chrono::seconds(60)), {2});
     RecordedProgress progress;
     progress.onUpdate = [&run](const std::vector<DeviceState>& devices) {
         if (devices[0].stage == DeviceState::Stage::WaitingForDevice) run.Interrupt(SIGINT);

@@ -37,6 +37,10 @@ protected:
     void SetUp() override {
         Log::Instance().Configure("QRM", 3, 0, nullptr, nullptr);
         platform->adapters = AdapterList{AdapterList::Status::Ok, {{{{"192.168.1.20", "255.255.255.0"}}}}};
+        // Frames can be watched, and none comes unless a test sends it.
+        platform->onListenForFrames = [feed = frames](const std::string&, const MacAddress&, unsigned) {
+            return FrameListenerResult{FrameListenerResult::Status::Ok, feed->MakeListener()};
+        };
     }
     void TearDown() override {
         workers.JoinAll();
@@ -44,6 +48,7 @@ protected:
     }
 
     ScopedFakePlatform platform;
+    std::shared_ptr<FakeFrameFeed> frames = std::make_shared<FakeFrameFeed>();
     // Declared after the platform: the job's worker ends before the fake does.
     WorkerThreads workers{*platform};
 };

@@ -185,6 +185,45 @@ write_batch_list() {
 # The outcome of the device on list line LINE in the report.
 report_outcome() { awk -F, -v line="$1" '$1 == line {print $5}' "$work/report.csv"; }
 
+# The device side's own MAC, as the real programs below send from it.
+set_device_mac() {
+    "$lab" exec device ip link set lab1 down
+    "$lab" exec device ip link set lab1 address "$1"
+    "$lab" exec device ip link set lab1 up
+}
+
+# start_device NAME PROGRAM ARGS...: a real device-side program, in the
+# device namespace only, its output in NAME.log.
+start_device() {
+    local name=$1
+    shift
+    "$lab" exec device timeout 30 "$@" >"$work/$name.log" 2>&1 &
+    pids+=($!)
+}
+
+# start_watch NAME ARGS...: addrix-cli watch on the host side, once it listens.
+start_watch() {
+    local name=$1
+    shift
+    start_run "$name" "$cli" watch --interface lab0 "$@"
+    wait_for_line "$work/$name.log" "AddrixCli::Watch - Watching" 10 || fail "$name: watch did not start"
+}
+
+# expect_watched FILE PYTHON: the JSON objects of a watch in `objects`, and
+# PYTHON asserting what they must hold.
+expect_watched() {
+    python3 - "$work/$1" "$2" <<'PY' || fail "$1: $(cat "$work/$1")"
+import json, sys
+objects = [json.loads(line) for line in open(sys.argv[1]).read().splitlines()]
+for o in objects:
+    assert list(o) == ["mac", "serial", "kind", "target", "details", "host_name", "vendor_class",
+                       "requested_address", "system_name", "address", "interface", "first_seen",
+                       "last_seen", "frames"], o
+    assert o["interface"] == "lab0" and o["frames"] >= 1, o
+exec(sys.argv[2])
+PY
+}
+
 "$lab" up || fail "lab up"
 
 case "$case_name" in
@@ -559,6 +598,135 @@ PY
         grep -qF "10.213.7.0/24" "$work/cli.log" || fail "the refusal does not name the subnet"
         # The sweep leaves nothing in the neighbour table.
         grep -qE "^10\.213\.7\.(3|10[1-4]|200) " "$work/neigh" && fail "the scan changed the neighbour table"
+        expect_neighbour_table_clean
+        ;;
+    watch_dhcp)
+        # busybox's DHCP client on a device of the maker's, before it has an
+        # address: listed with its DHCP request and the host name it sent.
+        set_device_mac 02:c0:a7:00:00:01
+        start_watch json --duration 12 --json
+        start_watch plain --duration 12
+        start_device udhcpc busybox udhcpc -i lab1 -f -q -n -t 3 -T 1 -s /bin/true -x hostname:cam-4
+        wait_run json 20
+        wait_run plain 20
+        expect_run_status json 0
+        expect_run_status plain 0
+        expect_watched json.out '
+assert objects, "nothing listed"
+assert {o["mac"] for o in objects} == {"02:c0:a7:00:00:01"}, objects
+first = objects[0]
+assert first["serial"] == "02C0A7000001" and first["kind"] == "DHCP request", first
+assert first["host_name"] == "cam-4" and first["address"] is None and first["target"] is None, first
+assert first["details"].startswith("discover, host cam-4"), first
+'
+        grep -q "^02:c0:a7:00:00:01  02C0A7000001  -  .* lab0 .* DHCP request: discover, host cam-4" "$work/plain.out" ||
+            fail "plain watch: $(cat "$work/plain.out")"
+        ;;
+    watch_arping)
+        # iputils' arping checking whether an address is free: an ARP probe.
+        set_device_mac 02:c0:a7:00:00:01
+        start_watch cli --duration 8 --json
+        start_device arping arping -D -c 3 -I lab1 10.213.7.77
+        wait_run cli 15
+        expect_run_status cli 0
+        expect_watched cli.out '
+assert objects, "nothing listed"
+assert objects[0]["kind"] == "ARP probe" and objects[0]["target"] == "10.213.7.77", objects
+assert objects[0]["address"] is None and objects[0]["serial"] == "02C0A7000001", objects
+'
+        ;;
+    watch_autoipd)
+        # avahi-autoipd taking a link-local address: its probes and
+        # announcements are a link-local claim.
+        set_device_mac 02:c0:a7:00:00:01
+        start_watch cli --duration 15 --json
+        start_device autoipd avahi-autoipd --force-bind --no-drop-root --no-chroot --no-proc-title lab1
+        wait_run cli 25
+        expect_run_status cli 0
+        expect_watched cli.out '
+kinds = [o["kind"] for o in objects]
+assert kinds and set(kinds) == {"link-local claim"}, objects
+assert objects[0]["target"].startswith("169.254."), objects
+'
+        ;;
+    watch_all)
+        # A device of another maker probes, then one of ours: only --all
+        # lists the other maker's.
+        start_watch maker --duration 12 --json
+        start_watch all --duration 12 --json --all
+        set_device_mac 0a:1b:2c:00:00:07
+        "$lab" exec device timeout 10 arping -D -c 2 -I lab1 10.213.7.78 >/dev/null
+        set_device_mac 02:c0:a7:00:00:05
+        "$lab" exec device timeout 10 arping -D -c 2 -I lab1 10.213.7.79 >/dev/null
+        wait_run maker 20
+        wait_run all 20
+        expect_run_status maker 0
+        expect_run_status all 0
+        expect_watched maker.out '
+assert [(o["mac"], o["target"]) for o in objects] == [("02:c0:a7:00:00:05", "10.213.7.79")], objects
+'
+        expect_watched all.out '
+probes = [(o["mac"], o["target"]) for o in objects if o["kind"] == "ARP probe"]
+assert probes == [("0a:1b:2c:00:00:07", "10.213.7.78"), ("02:c0:a7:00:00:05", "10.213.7.79")], objects
+'
+        ;;
+    seen_set)
+        # A device that asks for an address by DHCP (busybox's client, from
+        # the device's MAC) before it listens for its own: set tells that it
+        # was seen before it tells the outcome.
+        set_device_mac 02:c0:a7:00:00:01
+        start_device udhcpc busybox udhcpc -i lab1 -f -q -n -t 25 -T 1 -s /bin/true -x hostname:cam-4
+        start_devsim --duration 60 --listen-after 8 "$device_mac"
+        start_cli set "$device_mac" "$device_ip" --timeout 40 --json
+        wait_cli 50
+        expect_status 0
+        python3 - "$work/cli.out" <<'PY' || fail "set --json: $(cat "$work/cli.out")"
+import json, sys
+objects = [json.loads(line) for line in open(sys.argv[1]).read().splitlines()]
+assert objects[-1]["outcome"] == "assigned", objects
+seen = [o for o in objects if o.get("event") == "device_seen"]
+assert seen and seen[0]["kind"] == "DHCP request" and seen[0]["serial"] == "02C0A7000001", objects
+assert list(seen[0]) == ["event", "serial", "kind", "details", "time"], seen[0]
+assert objects.index(seen[0]) < len(objects) - 1, objects
+PY
+        expect_log "Device '02C0A7000001' seen on lab0: DHCP request"
+        expect_no_entry_left
+        ;;
+    seen_timeout)
+        # The device asks for an address, but the serial number typed is one
+        # digit off: the time-out's message, then "not seen". With the right
+        # serial number and no devsim, the device was seen, sending DHCP.
+        set_device_mac 02:c0:a7:00:00:01
+        start_device udhcpc busybox udhcpc -i lab1 -f -q -n -t 25 -T 1 -s /bin/true
+        start_cli set 02C0A7000007 "$device_ip" --timeout 6
+        wait_cli 20
+        expect_status 4
+        [[ $(tail -n 2 "$work/cli.out" | head -n 1) == "Failed to assign IP address $device_ip to 02C0A7000007." ]] ||
+            fail "message 207 is not next to last: $(cat "$work/cli.out")"
+        tail -n 1 "$work/cli.out" | grep -q "^Device 02C0A7000007 not seen: .*Check the serial number, the cable and the VLAN" ||
+            fail "no \"not seen\": $(cat "$work/cli.out")"
+        start_cli set "$device_mac" "$device_ip" --timeout 6
+        wait_cli 20
+        expect_status 4
+        expect_output "device seen: DHCP request, "
+        tail -n 1 "$work/cli.out" | grep -q "^Device $device_mac seen; it last sent: DHCP request (discover" ||
+            fail "no summary of what was seen: $(cat "$work/cli.out")"
+        expect_no_entry_left
+        ;;
+    seen_batch)
+        # Two devices of a batch: one sends DHCP requests but never takes
+        # its address, the other is not there at all. The rows tell which
+        # was seen.
+        set_device_mac 02:c0:a7:00:00:01
+        start_device udhcpc busybox udhcpc -i lab1 -f -q -n -t 25 -T 1 -s /bin/true
+        printf '%s,%s,present\n%s,%s,absent\n' "$device_mac" "$device_ip" "$other_mac" 10.213.7.51 >"$work/list.csv"
+        start_cli batch "$work/list.csv" --timeout 8
+        wait_cli 30
+        expect_status 4
+        grep -q "^line 1 .*$device_mac .*device seen: DHCP request, " "$work/cli.out" ||
+            fail "no seen row for line 1: $(cat "$work/cli.out")"
+        grep -q "^line 2 .*$other_mac .*time-out .*device not seen" "$work/cli.out" ||
+            fail "no \"not seen\" row for line 2: $(cat "$work/cli.out")"
         expect_neighbour_table_clean
         ;;
     dialog)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -59,7 +60,54 @@ private:
     uint32_t address_;
 };
 
+class FakeFrameListener : public FrameListener {
+public:
+    explicit FakeFrameListener(std::shared_ptr<FakeFrameFeed> feed, size_t position)
+        : feed_(std::move(feed)), position_(position) {}
+    Status Receive(std::vector<uint8_t>& frame, std::string& interfaceName, uint32_t timeoutMs,
+                   CancelEvent* cancel) override {
+        return feed_->Next(position_, frame, interfaceName, timeoutMs, cancel);
+    }
+
+private:
+    std::shared_ptr<FakeFrameFeed> feed_;
+    size_t position_;
+};
+
 }  // namespace
+
+void FakeFrameFeed::Push(std::vector<uint8_t> frame, std::string interfaceName) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        frames_.emplace_back(std::move(frame), std::move(interfaceName));
+    }
+    pushed_.notify_all();
+}
+
+std::unique_ptr<FrameListener> FakeFrameFeed::MakeListener() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::make_unique<FakeFrameListener>(shared_from_this(), frames_.size());
+}
+
+FrameListener::Status FakeFrameFeed::Next(size_t& position, std::vector<uint8_t>& frame, std::string& interfaceName,
+                                          uint32_t timeoutMs, CancelEvent* cancel) {
+    // The fake's cancel events wake nobody: the wait looks at them often.
+    constexpr auto kSlice = std::chrono::milliseconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (cancel && cancel->IsFired()) return FrameListener::Status::Cancelled;
+        if (position < frames_.size()) {
+            frame = frames_[position].first;
+            interfaceName = frames_[position].second;
+            ++position;
+            return FrameListener::Status::Frame;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return FrameListener::Status::TimedOut;
+        pushed_.wait_until(lock, std::min(deadline, now + kSlice));
+    }
+}
 
 std::vector<std::string> FakePlatform::DebugLines() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -291,6 +339,12 @@ std::optional<std::vector<ArpSweepAnswer>> FakePlatform::SweepArp(const std::str
                                                                   uint32_t) {
     if (!onSweepArp) return std::vector<ArpSweepAnswer>{};
     return onSweepArp(interfaceName, senderAddress, targets);
+}
+
+FrameListenerResult FakePlatform::ListenForFrames(const std::string& interfaceName, const MacAddress& sourcePrefix,
+                                                  unsigned sourcePrefixDigits) {
+    if (!onListenForFrames) return {FrameListenerResult::Status::NotSupported, nullptr};
+    return onListenForFrames(interfaceName, sourcePrefix, sourcePrefixDigits);
 }
 
 AdapterList FakePlatform::GetAdapters() {

@@ -5,9 +5,28 @@
 #include "platform/Platform.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+
+// Frames for a test's listeners: what a test pushes, each listener made
+// from the feed hands out in order, waiting for it in real time.
+class FakeFrameFeed : public std::enable_shared_from_this<FakeFrameFeed> {
+public:
+    void Push(std::vector<uint8_t> frame, std::string interfaceName = "eth0");
+    // A listener that takes the frames pushed from now on.
+    std::unique_ptr<FrameListener> MakeListener();
+
+    // Waits up to `timeoutMs` for a frame pushed after `position`.
+    FrameListener::Status Next(size_t& position, std::vector<uint8_t>& frame, std::string& interfaceName,
+                               uint32_t timeoutMs, CancelEvent* cancel);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable pushed_;
+    std::vector<std::pair<std::vector<uint8_t>, std::string>> frames_;
+};
 
 class FakePlatform : public Platform {
 public:
@@ -32,6 +51,9 @@ public:
     // The answers of an ARP sweep: (interface, sender, targets) -> answers.
     std::function<std::optional<std::vector<ArpSweepAnswer>>(const std::string&, uint32_t, const std::vector<uint32_t>&)>
         onSweepArp;  // default: nobody answers
+    // A frame listener: (interface, prefix, prefix digits) -> listener;
+    // default: not supported.
+    std::function<FrameListenerResult(const std::string&, const MacAddress&, unsigned)> onListenForFrames;
     // Run-time libraries; a hook that fails sets the last error itself.
     std::function<void*(const char*)> onLoadModule;              // default: fails, 126
     std::function<void*(void*, const char*)> onFindEntryPoint;   // default: fails, 127
@@ -109,6 +131,8 @@ public:
     NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) override;
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override;
     ArpProbeResult ProbeArp(IPv4Address address, CancelEvent* cancel) override;
+    FrameListenerResult ListenForFrames(const std::string& interfaceName, const MacAddress& sourcePrefix,
+                                        unsigned sourcePrefixDigits) override;
     AdapterList GetAdapters() override;
     bool GetOsVersion(OsVersion& version) override;
     NetworkRights GetNetworkRights() override;

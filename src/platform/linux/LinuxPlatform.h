@@ -50,6 +50,9 @@ public:
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override;
     // Over a packet socket.
     ArpProbeResult ProbeArp(IPv4Address address, CancelEvent* cancel) override;
+    // A packet socket with a classic BPF filter on the source MAC (CAP_NET_RAW).
+    FrameListenerResult ListenForFrames(const std::string& interfaceName, const MacAddress& sourcePrefix,
+                                        unsigned sourcePrefixDigits) override;
     AdapterList GetAdapters() override;
     bool GetOsVersion(OsVersion& version) override;
     NetworkRights GetNetworkRights() override;

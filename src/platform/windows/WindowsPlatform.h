@@ -49,6 +49,9 @@ public:
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override;
     // SendARP of the IP helper library.
     ArpProbeResult ProbeArp(IPv4Address address, CancelEvent* cancel) override;
+    // Not offered here: listening needs a packet driver the system lacks.
+    FrameListenerResult ListenForFrames(const std::string& interfaceName, const MacAddress& sourcePrefix,
+                                        unsigned sourcePrefixDigits) override;
     AdapterList GetAdapters() override;
     bool GetOsVersion(OsVersion& version) override;
     NetworkRights GetNetworkRights() override;
