@@ -3,6 +3,9 @@
 
 # printf and its kin with C99 formats, as the format checks assume.
 target_compile_definitions(addrix_core PUBLIC __USE_MINGW_ANSI_STDIO=1)
+# The declarations of Vista's calls (CreateIpNetEntry2, token elevation); the
+# program still starts where they are missing, as it loads them at run time.
+target_compile_definitions(addrix_core PUBLIC _WIN32_WINNT=0x0600)
 # The IP helper library is not linked: it is loaded at run time.
 target_link_libraries(addrix_core PUBLIC icmp ws2_32 shell32 user32 version)
 
