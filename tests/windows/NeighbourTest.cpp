@@ -272,15 +272,20 @@ TEST_F(WindowsNeighbours, WithoutTheCallsTheArpCommandIsAwaited) {
     struct Case {
         const char* name;
         int exitCode;
+        bool entryInTable;  // what the table shows afterwards
         bool result;
     };
-    for (const Case& c : {Case{"succeeds", 0, true}, Case{"fails", 5, false}}) {
+    for (const Case& c : {Case{"succeeds", 0, true, true}, Case{"fails", 5, true, false},
+                          Case{"ends without error but adds nothing, as Wine's", 0, false, false}}) {
         SCOPED_TRACE(c.name);
         TemporaryFolder tools;
         const std::string noted = tools.Path() + "\\arguments.txt";
         tools.Put("arp.bat", FormatText("@echo %%*>\"%s\"\r\n@exit %d\r\n", noted.c_str(), c.exitCode));
         FakedPlatform platform(Settings(FakeIpHelper::Calls(false), "\"" + tools.Path() + "\\arp.bat\""));
         Platform::Install(&platform);
+        if (c.entryInTable)
+            Fake().table.push_back(
+                FakeIpHelper::Row(kDevice.GetNetworkOrder(), 7, kDeviceMac.GetBytes(), FakeIpHelper::kStatic));
 
         EXPECT_EQ(platform.SetNeighbour(kDevice, kDeviceMac), c.result);
         // Awaited: the command has finished by the time the call returns.
@@ -289,10 +294,10 @@ TEST_F(WindowsNeighbours, WithoutTheCallsTheArpCommandIsAwaited) {
         std::getline(arguments, text);
         EXPECT_EQ(text, "-s 192.168.0.90 02-C0-A7-3D-4E-5F");
         EXPECT_EQ(journal_.Holds(RecordName(kDevice)), c.result);
+        if (!c.entryInTable) {
+            EXPECT_THAT(platform.DebugStrings().back(), HasSubstr("the table has no entry"));
+        }
         if (c.result) {
-            // As the table shows what the command added.
-            Fake().table.push_back(
-                FakeIpHelper::Row(kDevice.GetNetworkOrder(), 7, kDeviceMac.GetBytes(), FakeIpHelper::kStatic));
             ASSERT_TRUE(platform.RemoveNeighbour(kDevice));
             std::ifstream again(noted);
             std::getline(again, text);

@@ -13,8 +13,8 @@ const PlatformHelp& ThisSystemsHelp() {
         "of the dialog, holds ADDRESS; 130 when Ctrl-C cancelled it, 143 when\n"
         "Ctrl-Break, closing the console window, logging off or shutting down did\n"
         "(the neighbour entries are removed first).",
-        "SendARP of the system's IP helper library is missing or refuses to send, as\n"
-        "under Wine",
+        "SendARP of the system's IP helper library is missing or refuses to send, "
+        "as under Wine",
     };
     return help;
 }

@@ -168,6 +168,14 @@ bool WindowsPlatform::SetNeighbour(IPv4Address address, const MacAddress& mac) {
     } else {
         log.Trace("No CreateIpNetEntry2 here: the arp command adds the entry");
         added = RunArp(FormatText("-s %s %s", address.ToText().c_str(), mac.ToText().c_str()));
+        // An arp that reports success without adding anything (Wine's) must
+        // not pass for one that did: the table has the last word.
+        const TableEntry entry = LookUpEntry(calls, address, interfaceIndex);
+        if (added && entry.readable && !(entry.row && HasMac(*entry.row, mac))) {
+            log.Error("The arp command ended without error, but the table has no entry binding '%s' to '%s'",
+                      address.ToText().c_str(), mac.ToText().c_str());
+            added = false;
+        }
     }
     if (!added) journal.Remove(address);
     return added;

@@ -62,8 +62,9 @@ public:
     std::unique_ptr<AddressLock> LockAddress(IPv4Address address) override;
     // Records the entry in the journal, then adds it as permanent with
     // CreateIpNetEntry2 on the interface of the best route to the address;
-    // "arp -s ADDRESS MAC" through RunArp where that call is missing. The
-    // system's answer is the result, its error text logged.
+    // "arp -s ADDRESS MAC" through RunArp where that call is missing, its
+    // entry then looked up in the table. The system's answer is the result,
+    // its error text logged.
     bool SetNeighbour(IPv4Address address, const MacAddress& mac) override;
     // Only an address the journal records is touched, and its entry only
     // while it still binds the recorded MAC: DeleteIpNetEntry2, or
