@@ -158,13 +158,15 @@ TEST_F(WindowsNeighbours, AnEntryAlreadyThereGivesWayOnlyWhenTheSystemMadeIt) {
     EXPECT_EQ(std::memcmp(Fake().table[0].bPhysAddr, kDeviceMac.GetBytes().data(), 6), 0);
     ASSERT_TRUE(platform_.RemoveNeighbour(kDevice));
 
-    // Someone's permanent entry for another MAC stays, and the run fails.
+    // Someone's permanent entry stays, whichever MAC it binds, and the run fails.
     Fake().deleted.clear();
-    Fake().table.push_back(FakeIpHelper::Row(kDevice.GetNetworkOrder(), 7, kOtherMac.GetBytes(), FakeIpHelper::kStatic));
-    EXPECT_FALSE(platform_.SetNeighbour(kDevice, kDeviceMac));
-    ASSERT_EQ(Fake().table.size(), 1u);
-    EXPECT_EQ(std::memcmp(Fake().table[0].bPhysAddr, kOtherMac.GetBytes().data(), 6), 0);
-    EXPECT_FALSE(journal_.Holds(RecordName(kDevice)));
+    for (const MacAddress& theirs : {kOtherMac, kDeviceMac}) {
+        Fake().table = {FakeIpHelper::Row(kDevice.GetNetworkOrder(), 7, theirs.GetBytes(), FakeIpHelper::kStatic)};
+        EXPECT_FALSE(platform_.SetNeighbour(kDevice, kDeviceMac));
+        ASSERT_EQ(Fake().table.size(), 1u);
+        EXPECT_EQ(std::memcmp(Fake().table[0].bPhysAddr, theirs.GetBytes().data(), 6), 0);
+        EXPECT_FALSE(journal_.Holds(RecordName(kDevice)));
+    }
     // And without a record of ours, removing leaves it alone.
     EXPECT_TRUE(platform_.RemoveNeighbour(kDevice));
     EXPECT_EQ(Fake().table.size(), 1u);

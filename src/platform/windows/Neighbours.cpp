@@ -128,15 +128,14 @@ bool WindowsPlatform::CreateEntry(const IpHelperCalls& calls, IPv4Address addres
     const MIB_IPNET_ROW2 row = EntryRow(address, interfaceIndex, &mac);
     DWORD status = calls.createIpNetEntry2(&row);
     if (status == ERROR_OBJECT_ALREADY_EXISTS) {
-        // The system's own (dynamic) entry gives way; a permanent one that
-        // binds another MAC is someone's deliberate entry, and stays.
+        // The system's own (dynamic) entry gives way; a permanent one is
+        // someone's deliberate entry (one of ours left by a crash has gone
+        // with the recovery before), and stays.
         const TableEntry existing = LookUpEntry(calls, address, interfaceIndex);
-        if (existing.row && existing.row->dwType != kRowDynamic && !HasMac(*existing.row, mac)) {
-            log.Error("'%s' already has a permanent entry for another MAC, which is not ours to replace",
-                      address.ToText().c_str());
+        if (existing.row && existing.row->dwType != kRowDynamic) {
+            log.Error("'%s' already has a permanent entry, which is not ours to replace", address.ToText().c_str());
             return false;
         }
-        if (existing.row && existing.row->dwType != kRowDynamic) return true;
         const MIB_IPNET_ROW2 old = EntryRow(address, interfaceIndex, nullptr);
         if (calls.deleteIpNetEntry2 != nullptr) calls.deleteIpNetEntry2(&old);
         status = calls.createIpNetEntry2(&row);
@@ -250,7 +249,11 @@ ArpProbeResult WindowsPlatform::ProbeArp(IPv4Address address, CancelEvent* cance
     } else if (answer->Answered()) {
         result.answers.push_back(MacAddress(answer->mac));
     } else if (!answer->Unanswered()) {
-        log.Error("SendARP for '%s' was not sent: %s", address.ToText().c_str(), ErrorText(answer->status).c_str());
+        if (calls.sendArp == nullptr) {
+            log.Error("SendARP for '%s' was not sent: the system has no SendARP", address.ToText().c_str());
+        } else {
+            log.Error("SendARP for '%s' was not sent: %s", address.ToText().c_str(), ErrorText(answer->status).c_str());
+        }
         result.status = ArpProbeResult::Status::NotSent;
     }
     return result;
