@@ -80,7 +80,7 @@ protected:
         Platform::Install(nullptr);
     }
 
-    WindowsPlatformSettings Settings(IpHelperCalls calls, std::string arpProgram = "arp") {
+    WindowsPlatformSettings Settings(IpHelperCalls calls, std::string arpProgram = {}) {
         FakeIpHelper::Reset();
         WindowsPlatformSettings settings;
         settings.arpProgram = std::move(arpProgram);

@@ -99,7 +99,13 @@ std::string WindowsPlatform::ErrorText(uint32_t code) {
 
 bool WindowsPlatform::RunArp(const std::string& parameters) {
     const LogScope log("WindowsPlatform::RunArp");
-    std::string commandLine = settings_.arpProgram + " " + parameters;
+    std::string program = settings_.arpProgram;
+    if (program.empty()) {
+        char folder[MAX_PATH] = {};
+        const UINT length = ::GetSystemDirectoryA(folder, sizeof folder);
+        program = length > 0 && length < sizeof folder ? "\"" + std::string(folder, length) + "\\arp.exe\"" : "arp.exe";
+    }
+    std::string commandLine = program + " " + parameters;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -13,8 +13,9 @@
 
 // What a Windows layer works with; tests choose stand-ins.
 struct WindowsPlatformSettings {
-    // The command RunArp starts: the system's own "arp" by default.
-    std::string arpProgram = "arp";
+    // The command RunArp starts; empty: arp.exe of the system folder, never
+    // one that the search path or the current folder would find first.
+    std::string arpProgram;
     // Where the IP helper calls come from, asked anew for each operation.
     std::function<IpHelperCalls()> ipHelper = LoadIpHelperCalls;
     // The journal's folder; empty: %ProgramData%\Addrix\entries.
@@ -25,7 +26,7 @@ struct WindowsPlatformSettings {
 
 class WindowsPlatform : public Platform {
 public:
-    explicit WindowsPlatform(std::string arpProgram = "arp");
+    explicit WindowsPlatform(std::string arpProgram = {});
     explicit WindowsPlatform(WindowsPlatformSettings settings);
 
     void WriteDebugString(const char* text) override;
