@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/PlatformHelp.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -21,7 +23,8 @@ std::string MacPrefixDigits(const std::string& typed) {
 
 }  // namespace
 
-const char* UsageText() {
+std::string UsageText() {
+    const PlatformHelp& help = ThisSystemsHelp();
     return "usage: addrix-cli [--verbose [--quiet]] COMMAND ...\n"
            "\n"
            "  set SERIAL ADDRESS [--timeout SECONDS] [--interval MS] [--json]\n"
@@ -61,26 +64,20 @@ const char* UsageText() {
            "  home ADDRESS [--open] [--json]\n"
            "      pings ADDRESS up to four times and prints the device's home-page URL;\n"
            "      --open also opens it in the default web browser.\n"
-           "  clean\n"
-           "      removes the neighbour entries that a run of addrix-cli or of the dialog\n"
-           "      added and left behind when it was killed (tag 173: ip neigh show proto\n"
-           "      173), and lists them. An entry whose run is alive is kept; entries\n"
-           "      without the tag are never touched.\n"
+           "  clean\n" +
+           std::string(help.clean) +
            "  --help\n"
            "      this text.\n"
            "\n"
            "--json prints one JSON object a line, one per device or host, instead of the\n"
            "messages; the fields are described in the README. --verbose sends the\n"
-           "diagnostic lines to standard error; with --quiet only their errors.\n"
-           "Sending ICMP echo and ARP and changing the neighbour (ARP) table need root,\n"
-           "or CAP_NET_RAW and CAP_NET_ADMIN.\n"
+           "diagnostic lines to standard error; with --quiet only their errors.\n" +
+           help.rights +
            "\n"
            "Exit status: 0 done; 1 the tool itself failed; 2 invalid arguments or input;\n"
-           "3 the address is already in use; 4 no answer from the device in time;\n"
-           "5 no device answers at ADDRESS (home); 6 another run, of this program or\n"
-           "of the dialog, holds ADDRESS; 128 plus the signal's number when SIGINT,\n"
-           "SIGTERM, SIGHUP or SIGQUIT cancelled it (130, 143, 129, 131; the neighbour\n"
-           "entries are removed first). batch exits with the most serious status of\n"
+           "3 the address is already in use; 4 no answer from the device in time;\n" +
+           help.stopping +
+           " batch exits with the most serious status of\n"
            "its devices, in this order: cancelled, 1, 3, 6, 4. The outcome is written\n"
            "once the entries are removed; a closed output does not stop the command.\n";
 }

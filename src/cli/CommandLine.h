@@ -45,4 +45,4 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The text of --help, which also follows a usage error.
-const char* UsageText();
+std::string UsageText();

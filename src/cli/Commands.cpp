@@ -274,8 +274,11 @@ int Clean(const CommandLine& line, std::ostream& out, std::ostream& err) {
     LogScope log("AddrixCli::Clean");
     Platform& platform = Platform::Current();
     // Only the neighbour table is changed: no echo is sent.
-    if (!platform.GetNetworkRights().canChangeNeighbours) {
-        err << NetworkRightsWarning(NetworkRights{true, false}, true, line.program) << "\n";
+    NetworkRights rights = platform.GetNetworkRights();
+    rights.canSendEcho = true;
+    const std::string warning = NetworkRightsWarning(rights, true, line.program);
+    if (!warning.empty()) {
+        err << warning << "\n";
         return kExitToolFailure;
     }
     int status = kExitDone;

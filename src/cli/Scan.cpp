@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/PlatformHelp.h"
 #include "support/Format.h"
 #include "support/Log.h"
 #include "support/StringIds.h"
@@ -45,6 +46,8 @@ ScanPlan PlanScan(const AdapterList& adapters, const std::string& interface, uns
         for (const AdapterAddress& entry : adapter.addresses) {
             const uint32_t own = HostOrder(platform.InetAddr(entry.address.c_str()));
             const uint32_t mask = HostOrder(platform.InetAddr(entry.mask.c_str()));
+            // An adapter without an address (Windows lists it as 0.0.0.0) has no subnet.
+            if (own == 0 || own == 0xFFFFFFFF) continue;
             const unsigned prefix = static_cast<unsigned>(__builtin_popcount(mask));
             // A single address has no neighbours to ask.
             if (prefix >= 32 || mask != (prefix == 0 ? 0 : ~0u << (32 - prefix))) continue;
@@ -54,8 +57,9 @@ ScanPlan PlanScan(const AdapterList& adapters, const std::string& interface, uns
             const uint64_t hosts = prefix == 31 ? 2 : size - 2;
             ScanSweep sweep{adapter.name, NetworkOrder(own), Dotted(network) + "/" + std::to_string(prefix), {}};
             if (hosts > maxHosts) {
-                plan.refusal = FormatText("%s on %s has %llu host addresses, more than %u; --max-hosts %llu sweeps it",
-                                          sweep.subnet.c_str(), adapter.name.c_str(),
+                const std::string where = adapter.name.empty() ? std::string() : " on " + adapter.name;
+                plan.refusal = FormatText("%s%s has %llu host addresses, more than %u; --max-hosts %llu sweeps it",
+                                          sweep.subnet.c_str(), where.c_str(),
                                           static_cast<unsigned long long>(hosts), maxHosts,
                                           static_cast<unsigned long long>(hosts));
                 return plan;
@@ -99,8 +103,9 @@ int Scan(const CommandLine& line, std::ostream& out, std::ostream& err) {
         auto answers = platform.SweepArp(sweep.interface, sweep.ownAddress, sweep.targets, kRequestsPerSecond, kLingerMs);
         if (!answers) {
             log.Error("Cannot sweep %s", sweep.interface.c_str());
-            err << "addrix-cli: cannot send ARP requests on " << sweep.interface
-                << " (this needs CAP_NET_RAW, and a system that offers it)\n";
+            err << "addrix-cli: cannot send ARP requests";
+            if (!sweep.interface.empty()) err << " on " << sweep.interface;
+            err << " (" << ThisSystemsHelp().sweepNeeds << ")\n";
             return kExitToolFailure;
         }
         for (const ArpSweepAnswer& answer : *answers) {

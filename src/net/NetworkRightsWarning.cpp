@@ -12,6 +12,8 @@ std::string NetworkRightsWarning(const NetworkRights& rights, bool needsNeighbou
     // The check that an address is free sends ARP probes of its own.
     const bool missingRaw = !rights.canSendEcho || (needsNeighbours && !rights.canProbeArp);
     if (!missingRaw && !missingNeighbours) return std::string();
+    // An elevated token grants every right at once.
+    if (rights.grant == NetworkRights::Grant::Elevation) return LoadText(kIdsElevationMissing);
     std::string missing;
     if (missingRaw) missing = "CAP_NET_RAW";
     if (missingNeighbours) missing += missing.empty() ? "CAP_NET_ADMIN" : ", CAP_NET_ADMIN";

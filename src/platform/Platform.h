@@ -78,8 +78,14 @@ struct FileVersion {
 
 // What the process may do on the network without further rights.
 struct NetworkRights {
+    // How a system grants the rights that are missing.
+    enum class Grant {
+        Capabilities,  // to the program, one capability per right (Linux)
+        Elevation,     // to the whole process, by an elevated token (Windows)
+    };
     bool canSendEcho = true;
     bool canChangeNeighbours = true;
+    Grant grant = Grant::Capabilities;
     // ARP probes need a packet socket of their own.
     bool canProbeArp = true;
 };
@@ -242,21 +248,18 @@ public:
     // is the neighbour table's: the network namespace on Linux, the host on
     // Windows.
     virtual std::unique_ptr<AddressLock> LockAddress(IPv4Address address) = 0;
-    // Binds `address` to `mac` with a static entry, tagged as ours where the
-    // system keeps tags, replacing a dynamic entry. False when the entry
-    // cannot be set: on Linux the kernel's refusal, or an untagged permanent
-    // entry that is not ours to replace; on Windows only a failed launch of
-    // "arp -s", whose own outcome is not awaited.
+    // Binds `address` to `mac` with a static entry, marked as ours (Linux:
+    // the tag; Windows: a record in the program's journal of entries),
+    // replacing a dynamic entry. False when the entry cannot be set: the
+    // system's refusal, or a permanent entry that is not ours to replace.
     virtual bool SetNeighbour(IPv4Address address, const MacAddress& mac) = 0;
     // Removes the entry for `address` that this program set; an entry
-    // without our tag is never touched. True also when there was none. On
-    // Windows "arp -d", not awaited; false when it could not be launched.
+    // without our mark is never touched. True also when there was none.
     virtual bool RemoveNeighbour(IPv4Address address) = 0;
     // Whether `address` can be reached now and our entry binding it to `mac`
     // is in place on the interface the route to it names at this moment.
     virtual NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) = 0;
-    // Every entry that carries our tag, on every interface; none on a system
-    // without tags (Windows).
+    // Every entry marked as ours, on every interface.
     virtual std::vector<OwnNeighbourEntry> ListOwnNeighbours() = 0;
     // Asks who has `address`, as RFC 5227 probes: three ARP requests with
     // sender address 0.0.0.0 on the interface of the route to the address,

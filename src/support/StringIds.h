@@ -37,6 +37,8 @@ constexpr unsigned kIdsSocketsNotStarted = 230;
 // Start-up on a system with capabilities: RIGHTS names the missing ones,
 // PROGRAM is the path of the program to grant them to.
 constexpr unsigned kIdsNetworkRightsMissing = 240;
+// The same on a system that grants them by elevation (Windows).
+constexpr unsigned kIdsElevationMissing = 241;
 // Captions of the third button: idle, and while an assignment runs.
 constexpr unsigned kIdsExit = 250;
 constexpr unsigned kIdsCancel = 251;

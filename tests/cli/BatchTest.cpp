@@ -281,6 +281,29 @@ TEST_F(BatchTest, ScanPlansEverySubnetWithinItsLimit) {
     EXPECT_NE(tooLarge.refusal->find("172.16.0.0/22 on wlan0 has 1022 host addresses"), std::string::npos);
 }
 
+// Windows lists an adapter without an address as 0.0.0.0/0.0.0.0, and may
+// name none: neither is a subnet to sweep, and no error names an empty one.
+TEST_F(BatchTest, ScanSkipsAdaptersWithoutAnAddressAndNamesNoEmptyInterface) {
+    const AdapterList adapters{AdapterList::Status::Ok,
+                               {Adapter{{{"0.0.0.0", "0.0.0.0"}}, "3"}, Adapter{{{"10.1.2.3", "255.255.0.0"}}, ""}}};
+    const ScanPlan plan = PlanScan(adapters, "", 1022);
+    ASSERT_TRUE(plan.refusal);
+    EXPECT_EQ(*plan.refusal, "10.1.0.0/16 has 65534 host addresses, more than 1022; --max-hosts 65534 sweeps it");
+    EXPECT_EQ(PlanScan(AdapterList{AdapterList::Status::Ok, {Adapter{{{"0.0.0.0", "0.0.0.0"}}, "3"}}}, "", 1022).refusal,
+              std::optional<std::string>("no adapter with an IPv4 subnet to scan"));
+
+    platform->adapters = AdapterList{AdapterList::Status::Ok, {Adapter{{{"192.168.1.20", "255.255.255.0"}}, ""}}};
+    platform->onSweepArp = [](const std::string&, uint32_t, const std::vector<uint32_t>&) {
+        return std::optional<std::vector<ArpSweepAnswer>>();
+    };
+    CommandLine line;
+    line.command = CommandLine::Command::Scan;
+    std::ostringstream out, err;
+    EXPECT_EQ(AddrixCli::Scan(line, out, err), 1);
+    EXPECT_EQ(err.str().rfind("addrix-cli: cannot send ARP requests (", 0), 0u) << err.str();
+    EXPECT_EQ(out.str(), "");
+}
+
 TEST_F(BatchTest, ScanListsTheMakersHostsInAddressOrder) {
     platform->adapters = AdapterList{AdapterList::Status::Ok, {Adapter{{{"192.168.1.20", "255.255.255.0"}}, "lab0"}}};
     platform->onSweepArp = [](const std::string&, uint32_t, const std::vector<uint32_t>&) {

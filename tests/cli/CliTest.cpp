@@ -421,4 +421,40 @@ TEST_F(CliTest, CleanWithoutTheRightToChangeNeighboursTouchesNothing) {
     EXPECT_TRUE(platform->ArpCalls().empty());
 }
 
+// Where rights come with an elevated token (Windows), the commands that
+// change the table say so and stop before they send anything; home needs none.
+TEST_F(CliTest, WithoutElevationSetBatchAndCleanStopAtOnceAndSayWhy) {
+    platform->rights = {true, false, NetworkRights::Grant::Elevation};
+    const std::string devices = "02C0A7A1B2C3,192.168.1.90\n";
+    const std::function<int(std::ostream&, std::ostream&)> commands[] = {
+        [this](std::ostream& out, std::ostream& err) {
+            return AddrixCli::Set(SetLine("02C0A7A1B2C3", "192.168.1.90"), out, err);
+        },
+        [&devices](std::ostream& out, std::ostream& err) {
+            CommandLine line;
+            line.command = CommandLine::Command::Batch;
+            line.listFile = "-";
+            std::istringstream in(devices);
+            return AddrixCli::Batch(line, in, out, err, false);
+        },
+        [](std::ostream& out, std::ostream& err) {
+            CommandLine line;
+            line.command = CommandLine::Command::Clean;
+            return AddrixCli::Clean(line, out, err);
+        },
+    };
+    platform->SetOwnNeighbours({TaggedEntry(51)});
+    for (const auto& command : commands) {
+        std::ostringstream out, err;
+        EXPECT_EQ(command(out, err), 1);
+        EXPECT_NE(err.str().find("needs an administrator's rights"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("run it from an elevated prompt"), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find("CAP_"), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_TRUE(platform->EchoCalls().empty());
+    EXPECT_TRUE(platform->ArpCalls().empty());
+    EXPECT_TRUE(platform->ArpProbes().empty());
+}
+
 }  // namespace

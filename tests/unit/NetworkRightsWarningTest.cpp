@@ -43,4 +43,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RightsCase{"NoEchoNeighboursNotNeeded", {false, false}, false, "CAP_NET_RAW"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where an elevated token grants every right at once, the warning asks for
+// that, whichever right is missing, and names no capability.
+TEST(NetworkRightsWarningByElevation, AsksForAnElevatedPrompt) {
+    ScopedFakePlatform platform;
+    const NetworkRights missing[] = {{false, true, NetworkRights::Grant::Elevation},
+                                     {true, false, NetworkRights::Grant::Elevation}};
+    for (const NetworkRights& rights : missing) {
+        const std::string warning = NetworkRightsWarning(rights, true, "addrix-cli");
+        EXPECT_THAT(warning, HasSubstr("TARVIK Addrix cannot change the neighbour (ARP) table"));
+        EXPECT_THAT(warning, HasSubstr("run it from an elevated prompt"));
+        EXPECT_THAT(warning, ::testing::Not(HasSubstr("CAP_")));
+    }
+    EXPECT_EQ(NetworkRightsWarning({true, true, NetworkRights::Grant::Elevation}, true, "addrix-cli"), "");
+    EXPECT_EQ(NetworkRightsWarning({true, false, NetworkRights::Grant::Elevation}, false, "addrix-cli"), "");
+}
+
 }  // namespace

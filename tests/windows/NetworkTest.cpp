@@ -76,7 +76,7 @@ TEST_F(WindowsNetwork, EchoesToTheLoopbackAddress) {
 
 TEST_F(WindowsNetwork, LaunchesTheSystemsArp) {
     // Only the display form, which changes nothing.
-    EXPECT_TRUE(platform.LaunchArp("-a"));
+    EXPECT_TRUE(platform.RunArp("-a"));
 }
 
 TEST(WindowsProbes, PingTheLoopbackAddress) {
@@ -87,29 +87,6 @@ TEST(WindowsProbes, PingTheLoopbackAddress) {
                                             "QRM:D:Zorvel::Ping - Ping '127.0.0.1', timeout 2000, size 408\n",
                                             "QRM:D:Zorvel::Ping - Ping '127.0.0.1' - result 1\n",
                                         }));
-}
-
-TEST(WindowsProbes, LogAnArpThatCannotBeLaunched) {
-    struct Case {
-        const char* name;
-        std::function<void()> probe;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
-        {"add", [] { EXPECT_FALSE(Zorvel::ArpAdd(kDevice, kDeviceMac)); },
-         {"QRM:D:Zorvel::ArpAdd - Arp add ip: '192.168.0.90' for eth '0A-1B-2C-3D-4E-5F'.\n",
-          "QRM:E:Zorvel::ArpAdd - arp failed\n"}},
-        {"delete", [] { Zorvel::ArpDel(kDevice); },
-         {"QRM:D:Zorvel::ArpDel - Arp delete ip: '192.168.0.90' \n",
-          "QRM:E:Zorvel::ArpDel - Zorvel::ArpDel - arp failed\n"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // A program that does not exist: the shell cannot launch it.
-        ScopedRecordingPlatform platform(FormatText("addrix-missing-arp-%lu", ::GetCurrentProcessId()));
-        c.probe();
-        EXPECT_EQ(platform->DebugStrings(), c.lines);
-    }
 }
 
 TEST(WindowsCancel, AnEventWakesItsWaiterAndStaysFired) {
@@ -173,7 +150,5 @@ TEST(WindowsAddressLock, OneHolderPerAddressUntilReleased) {
     first.reset();
     EXPECT_NE(platform.LockAddress(address), nullptr);
 }
-
-TEST(WindowsNeighbours, TheArpCommandKeepsNoTags) { EXPECT_TRUE(WindowsPlatform().ListOwnNeighbours().empty()); }
 
 }  // namespace

@@ -33,7 +33,7 @@ private:
 // a scope.
 class ScopedRecordingPlatform {
 public:
-    explicit ScopedRecordingPlatform(std::string arpProgram = "arp") : platform_(std::move(arpProgram)) {
+    explicit ScopedRecordingPlatform(std::string arpProgram = {}) : platform_(std::move(arpProgram)) {
         Platform::Install(&platform_);
         Log::Instance().Configure("QRM", 3, 0, nullptr, nullptr);
     }

@@ -45,6 +45,8 @@ std::vector<Adapter> ReadAdapterRecords(const unsigned char* buffer, size_t size
     for (const auto* record = walk.Follow<IP_ADAPTER_INFO>(buffer); record != nullptr;
          record = walk.Follow<IP_ADAPTER_INFO>(record->Next)) {
         Adapter adapter;
+        // Windows names an interface by its index (route print, netsh).
+        adapter.name = std::to_string(record->Index);
         // The first entry is part of the adapter's own record.
         for (const auto* entry = walk.Follow<IP_ADDR_STRING>(&record->IpAddressList); entry != nullptr;
              entry = walk.Follow<IP_ADDR_STRING>(entry->Next)) {

@@ -49,4 +49,4 @@ std::optional<Result> RunCancellable(std::function<Result()> call, CancelEvent* 
 }
 
 template std::optional<bool> RunCancellable(std::function<bool()>, CancelEvent*);
-template std::optional<ArpProbeResult> RunCancellable(std::function<ArpProbeResult()>, CancelEvent*);
+template std::optional<SendArpAnswer> RunCancellable(std::function<SendArpAnswer()>, CancelEvent*);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/windows/IpHelper.h"
 #include "platform/windows/WindowsApi.h"
 
 #include <functional>
@@ -35,4 +36,4 @@ template <typename Result>
 std::optional<Result> RunCancellable(std::function<Result()> call, CancelEvent* cancel);
 
 extern template std::optional<bool> RunCancellable(std::function<bool()>, CancelEvent*);
-extern template std::optional<ArpProbeResult> RunCancellable(std::function<ArpProbeResult()>, CancelEvent*);
+extern template std::optional<SendArpAnswer> RunCancellable(std::function<SendArpAnswer()>, CancelEvent*);

@@ -12,6 +12,7 @@
 
 // clang-format off
 #include <winsock2.h>
+#include <ws2ipdef.h>  // the address types of the neighbour rows (MIB_IPNET_ROW2)
 #include <windows.h>
 #include <iphlpapi.h>
 #include <icmpapi.h>

@@ -1,5 +1,6 @@
 #include "platform/windows/WindowsPlatform.h"
 
+#include "platform/windows/EntryJournal.h"
 #include "platform/windows/WindowsApi.h"
 
 #include <climits>
@@ -24,9 +25,31 @@ Platform& Platform::System() {
     return platform;
 }
 
-WindowsPlatform::WindowsPlatform(std::string arpProgram) : arpProgram_(std::move(arpProgram)) {}
+namespace {
 
-void WindowsPlatform::WriteDebugString(const char* text) { ::OutputDebugStringA(text); }
+WindowsPlatformSettings WithArpProgram(std::string arpProgram) {
+    WindowsPlatformSettings settings;
+    settings.arpProgram = std::move(arpProgram);
+    return settings;
+}
+
+}  // namespace
+
+WindowsPlatform::WindowsPlatform(std::string arpProgram) : WindowsPlatform(WithArpProgram(std::move(arpProgram))) {}
+
+WindowsPlatform::WindowsPlatform(WindowsPlatformSettings settings) : settings_(std::move(settings)) {
+    if (settings_.journalFolder.empty()) settings_.journalFolder = EntryJournal::DefaultFolder();
+}
+
+void WindowsPlatform::WriteDebugString(const char* text) {
+    ::OutputDebugStringA(text);
+    // Standard error too, as on Linux, where there is one (a console
+    // program): one write per line, so that threads never interleave.
+    HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(error, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+}
 
 uint32_t WindowsPlatform::GetLastError() { return ::GetLastError(); }
 
@@ -99,9 +122,24 @@ bool WindowsPlatform::GetOsVersion(OsVersion& version) {
 }
 
 NetworkRights WindowsPlatform::GetNetworkRights() {
-    // ICMP echo needs no rights on Windows; whether the launched arp may
-    // change the table is not known before it runs.
-    return {};
+    // ICMP echo needs no rights on Windows; neighbour entries need an
+    // administrator's elevated token.
+    NetworkRights rights;
+    rights.canChangeNeighbours = IsElevated();
+    rights.grant = NetworkRights::Grant::Elevation;
+    return rights;
+}
+
+bool WindowsPlatform::IsElevated() {
+    // A token that cannot be asked (a system before Vista has no elevation)
+    // counts as elevated: the system's answer to the entry itself decides.
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return true;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool known = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    ::CloseHandle(token);
+    return !known || elevation.TokenIsElevated != 0;
 }
 
 bool WindowsPlatform::OpenUrl(const std::string& url) {

@@ -1,16 +1,33 @@
-// The Platform of a Windows host: ICMP echo through the ICMP helper calls,
-// neighbour entries through the system's arp command launched by the shell,
-// the adapter list from the IP helper library loaded at run time, and
-// Windows Sockets 1.1 for host names.
+// The Platform of a Windows host: ICMP echo through the ICMP helper calls;
+// neighbour entries, ARP probes and sweeps and the adapter list through the
+// IP helper library loaded at run time, with the system's arp command where
+// the library cannot set entries; a journal that marks the entries as ours;
+// and Windows Sockets 1.1 for host names.
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/windows/IpHelper.h"
+
+#include <functional>
+#include <string>
+
+// What a Windows layer works with; tests choose stand-ins.
+struct WindowsPlatformSettings {
+    // The command RunArp starts; empty: arp.exe of the system folder, never
+    // one that the search path or the current folder would find first.
+    std::string arpProgram;
+    // Where the IP helper calls come from, asked anew for each operation.
+    std::function<IpHelperCalls()> ipHelper = LoadIpHelperCalls;
+    // The journal's folder; empty: %ProgramData%\Addrix\entries.
+    std::string journalFolder;
+    // How long RunArp waits for the command to end.
+    uint32_t arpWaitMs = 10000;
+};
 
 class WindowsPlatform : public Platform {
 public:
-    // `arpProgram` is the command that LaunchArp starts; the system's own
-    // "arp" unless a test asks for another.
-    explicit WindowsPlatform(std::string arpProgram = "arp");
+    explicit WindowsPlatform(std::string arpProgram = {});
+    explicit WindowsPlatform(WindowsPlatformSettings settings);
 
     void WriteDebugString(const char* text) override;
     uint32_t GetLastError() override;
@@ -30,31 +47,48 @@ public:
     bool GetHostName(char* buffer, size_t size) override;
     uint32_t InetAddr(const char* text) override;
     std::optional<uint32_t> LookupHost(const char* name) override;
-    // Not offered here: none.
+    // One SendARP per target, from a small pool of threads, paced to at
+    // most `requestsPerSecond` in all; each call waits for its own answer,
+    // so `lingerMs` adds nothing. None when SendARP is missing or refuses
+    // to send (Wine: not supported).
     std::optional<std::vector<ArpSweepAnswer>> SweepArp(const std::string& interfaceName, uint32_t senderAddress,
                                                         const std::vector<uint32_t>& targets,
                                                         unsigned requestsPerSecond, uint32_t lingerMs) override;
     // Echo and ARP probe block in the system's calls: they run on a thread
-    // of their own, which a cancel leaves behind to finish by itself.
+    // of their own, which a cancel leaves behind to finish by itself on
+    // what it owns (its buffers, its copy of the IP helper table).
     bool SendEcho(uint32_t address, size_t payloadSize, uint32_t timeoutMs, CancelEvent* cancel) override;
     std::unique_ptr<EchoSeries> OpenEchoSeries(uint32_t address) override;
     std::unique_ptr<CancelEvent> CreateCancelEvent() override;
     void Sleep(uint32_t milliseconds) override;
     // A named mutex, AddressLockName, that this process created.
     std::unique_ptr<AddressLock> LockAddress(IPv4Address address) override;
-    // "arp -s ADDRESS MAC" and "arp -d ADDRESS", through LaunchArp.
+    // Records the entry in the journal, then adds it as permanent with
+    // CreateIpNetEntry2 on the interface of the best route to the address;
+    // "arp -s ADDRESS MAC" through RunArp where that call is missing, its
+    // entry then looked up in the table. The system's answer is the result,
+    // its error text logged.
     bool SetNeighbour(IPv4Address address, const MacAddress& mac) override;
+    // Only an address the journal records is touched, and its entry only
+    // while it still binds the recorded MAC: DeleteIpNetEntry2, or
+    // "arp -d ADDRESS". The record goes once the entry is gone.
     bool RemoveNeighbour(IPv4Address address) override;
     NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) override;
+    // The journal's records; the interface is named by its index.
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override;
-    // SendARP of the IP helper library.
+    // SendARP of the IP helper library: not sent when it is missing or
+    // refuses (Wine: not supported).
     ArpProbeResult ProbeArp(IPv4Address address, CancelEvent* cancel) override;
     // Not offered here: listening needs a packet driver the system lacks.
     FrameListenerResult ListenForFrames(const std::string& interfaceName, const MacAddress& sourcePrefix,
                                         unsigned sourcePrefixDigits) override;
     AdapterList GetAdapters() override;
     bool GetOsVersion(OsVersion& version) override;
+    // Rights by elevation: the neighbour table only with IsElevated.
     NetworkRights GetNetworkRights() override;
+    // Whether the process token is elevated (an administrator's rights in
+    // force); tests put their own answer in its place.
+    virtual bool IsElevated();
 
     bool OpenUrl(const std::string& url) override;
     std::string GetProgramPath() override;
@@ -62,12 +96,17 @@ public:
     // From the program's string-table resources, in the thread's ANSI code page.
     std::string LoadStringResource(unsigned id) override;
 
-    // Launches the arp command with `parameters` without waiting for it;
-    // false when it could not be launched.
-    bool LaunchArp(const std::string& parameters);
+    // Starts the arp command with `parameters`, without a window, and
+    // waits for it up to the settings' time; true when it exited with 0.
+    bool RunArp(const std::string& parameters);
     // Global\addrix-address-10.213.7.50
     static std::string AddressLockName(IPv4Address address);
 
 private:
-    std::string arpProgram_;
+    // The system's text for `code`, for the log.
+    std::string ErrorText(uint32_t code);
+    // Adds the entry through the IP helper calls; replaces a dynamic entry.
+    bool CreateEntry(const IpHelperCalls& calls, IPv4Address address, uint32_t interfaceIndex, const MacAddress& mac);
+
+    WindowsPlatformSettings settings_;
 };

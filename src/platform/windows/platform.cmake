@@ -1,6 +1,9 @@
 # What the Windows layer links against, and the resources every program of
 # the build carries: string table, version record and icons.
 
+# The declarations of Vista's calls (CreateIpNetEntry2, token elevation); the
+# program still starts where they are missing, as it loads them at run time.
+add_compile_definitions(_WIN32_WINNT=0x0600)
 # The IP helper library is not linked: it is loaded at run time.
 target_link_libraries(addrix_platform PUBLIC icmp ws2_32 shell32 user32 version)
 
