@@ -396,12 +396,14 @@ case "$case_name" in
         expect_log "CAP_NET_ADMIN"
         grep -q "Ping '$device_ip'" "$work/cli.log" && fail "pinged without the right to add the entry"
         # In a user namespace it seems to have every right, but the kernel
-        # refuses the entry: the run ends at once, not after its time.
+        # lets it open no packet socket for the ARP probe: an address that
+        # could not be checked is not free, and the run ends at once, not
+        # after its time, naming the check.
         start_neighbour_monitor
         start_on_host unshare --user --map-root-user "$cli" set "$device_mac" "$device_ip" --timeout 60
         wait_cli 30
         expect_status 1
-        expect_output "The IP address $device_ip could not be bound to $device_mac"
+        expect_output "could not check whether $device_ip is free: its ARP probe could not be sent"
         grep -q "size 408" "$work/cli.log" && fail "the job pinged without its entry"
         permanent_entry_added && fail "a permanent neighbour entry was added"
         ;;
@@ -701,15 +703,18 @@ PY
         start_cli set 02C0A7000007 "$device_ip" --timeout 6
         wait_cli 20
         expect_status 4
-        [[ $(tail -n 2 "$work/cli.out" | head -n 1) == "Failed to assign IP address $device_ip to 02C0A7000007." ]] ||
-            fail "message 207 is not next to last: $(cat "$work/cli.out")"
-        tail -n 1 "$work/cli.out" | grep -q "^Device 02C0A7000007 not seen: .*Check the serial number, the cable and the VLAN" ||
+        # 207, then whether the device was seen, then what the network did.
+        [[ $(tail -n 3 "$work/cli.out" | head -n 1) == "Failed to assign IP address $device_ip to 02C0A7000007." ]] ||
+            fail "message 207 is not third from last: $(cat "$work/cli.out")"
+        tail -n 2 "$work/cli.out" | head -n 1 | grep -q "^Device 02C0A7000007 not seen: .*Check the serial number, the cable and the VLAN" ||
             fail "no \"not seen\": $(cat "$work/cli.out")"
+        tail -n 1 "$work/cli.out" | grep -q "^The network was there throughout" ||
+            fail "no word on the network: $(cat "$work/cli.out")"
         start_cli set "$device_mac" "$device_ip" --timeout 6
         wait_cli 20
         expect_status 4
         expect_output "device seen: DHCP request, "
-        tail -n 1 "$work/cli.out" | grep -q "^Device $device_mac seen; it last sent: DHCP request (discover" ||
+        tail -n 2 "$work/cli.out" | head -n 1 | grep -q "^Device $device_mac seen; it last sent: DHCP request (discover" ||
             fail "no summary of what was seen: $(cat "$work/cli.out")"
         expect_no_entry_left
         ;;
