@@ -11,7 +11,11 @@
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -133,6 +137,42 @@ TEST_F(NeighbourTest, ListsExactlyOurEntries) {
     EXPECT_EQ(own[0].address, Address(kEntryAddress));
     EXPECT_EQ(own[0].mac, kMac);
     EXPECT_EQ(own[0].interfaceName, lab.HostInterface());
+}
+
+// A host on a large flat network, or one that routes for others, holds
+// thousands of static entries. Every call reads the whole table past them,
+// finds exactly its own entry among them and leaves them as they were.
+TEST_F(NeighbourTest, ThousandsOfStaticEntriesAreReadWholeAndKept) {
+    constexpr int kStaticEntries = 4000;
+    char path[] = "/tmp/addrix-neigh-XXXXXX";
+    const int descriptor = ::mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    ::close(descriptor);
+    {
+        std::ofstream batch(path);
+        for (int i = 0; i < kStaticEntries; ++i) {
+            char line[128];
+            std::snprintf(line, sizeof line, "neigh add 10.220.%d.%d lladdr 02:00:00:00:%02x:%02x nud permanent dev %s\n",
+                          i / 250, 1 + i % 250, i / 256, i % 256, lab.HostInterface().c_str());
+            batch << line;
+        }
+    }
+    const bool added = lab.Run(lab.HostNamespace(), std::string("ip -batch ") + path);
+    std::remove(path);
+    ASSERT_TRUE(added);
+    const std::string statics = "ip -4 neigh show nud permanent";
+    const std::string before = lab.Capture(lab.HostNamespace(), statics);
+    ASSERT_EQ(lab.Capture(lab.HostNamespace(), statics + " | wc -l"), std::to_string(kStaticEntries) + "\n");
+
+    ASSERT_TRUE(Set(kEntryAddress));
+    EXPECT_EQ(TaggedEntry(kEntryAddress), PermanentEntry(kEntryAddress, "0a:1b:2c:3d:4e:5f"));
+    const std::vector<OwnNeighbourEntry> own = InLab([&] { return platform.ListOwnNeighbours(); });
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].address, Address(kEntryAddress));
+    EXPECT_TRUE(Remove(kEntryAddress));
+    EXPECT_EQ(Entry(kEntryAddress), "");
+    EXPECT_THAT(InLab([&] { return platform.ListOwnNeighbours(); }), IsEmpty());
+    EXPECT_TRUE(lab.Capture(lab.HostNamespace(), statics) == before) << "the static entries changed";
 }
 
 // Requests the kernel cannot carry out in the lab. None may leave an entry.
