@@ -190,9 +190,10 @@ int Home(const CommandLine& line, std::ostream& out, std::ostream& err) {
         return kExitInvalidInput;
     }
     const std::string address = AddressFieldsText(*fields);
-    // An address no device can have (0.0.0.0, a broadcast, a number out of
-    // range) is refused as the dialog's address check refuses it.
-    if (!AddressFieldsInRange(*fields) || !IsValidIpAddress(address.c_str())) {
+    // An address no device can have (0.0.0.0, a broadcast, a multicast
+    // group, a number out of range) is refused as the dialog's address check
+    // refuses it.
+    if (!AddressFieldsInRange(*fields) || !IsSingleHostAddress(address.c_str())) {
         err << AddressMessage(kIdsAddressNotValid, address) << "\n";
         return kExitInvalidInput;
     }

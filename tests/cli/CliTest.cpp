@@ -343,6 +343,11 @@ TEST_F(CliTest, HomeRefusesAnAddressNoDeviceCanHave) {
         {"0.0.0.0", NotValid("0.0.0.0")},
         {"255.255.255.255", NotValid("255.255.255.255")},
         {"192.168.1.255", NotValid("192.168.1.255")},
+        // Multicast groups and the reserved block above them.
+        {"224.0.0.1", NotValid("224.0.0.1")},
+        {"239.255.255.250", NotValid("239.255.255.250")},
+        {"240.0.0.1", NotValid("240.0.0.1")},
+        {"255.255.255.254", NotValid("255.255.255.254")},
         {"300.1.1.1", NotValid("300.1.1.1")},
         {"192.168.1.256", NotValid("192.168.1.256")},
         {"0.168.1.9", NotValid("0.168.1.9")},

@@ -443,7 +443,7 @@ case "$case_name" in
         expect_output "There is no device with the IP address 10.213.7.51."
         [[ $(grep -c "Zorvel::Ping - Ping '10.213.7.51', timeout 500, size 0$" "$work/cli.log") -eq 4 ]] ||
             fail "not four pings of 500 ms"
-        for address in 0.0.0.0 255.255.255.255 10.213.7.255 300.1.1.1; do
+        for address in 0.0.0.0 255.255.255.255 10.213.7.255 300.1.1.1 224.0.0.251 239.255.255.250 240.0.0.1; do
             start_cli home "$address"
             wait_cli 10
             expect_status 2
