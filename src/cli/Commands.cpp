@@ -144,8 +144,10 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     LogScope log("AddrixCli::Batch");
     std::optional<std::vector<DeviceListRow>> rows = ReadCheckedList(line, in, err);
     if (!rows) return kExitInvalidInput;
-    // The report's file is opened before anything starts: a wrong path
-    // stops the batch while nothing has been done yet.
+    if (!HasNetworkRights(line, true, err)) return kExitToolFailure;
+    // The report's file is made once nothing else can refuse the run, so
+    // that a refused run leaves none, and before anything starts, so that a
+    // wrong path stops the batch while nothing has been done yet.
     std::ofstream report;
     if (!line.reportFile.empty()) {
         report.open(line.reportFile);
@@ -154,7 +156,6 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
             return kExitInvalidInput;
         }
     }
-    if (!HasNetworkRights(line, true, err)) return kExitToolFailure;
     log.Trace("%zu devices, %u at once", rows->size(), line.parallel);
 
     BatchRun run(std::move(*rows), line.parallel);
