@@ -7,6 +7,7 @@
 #include "cli/JsonOutput.h"
 #include "net/AddressRules.h"
 #include "net/AssignmentInput.h"
+#include "net/FileVersionText.h"
 #include "net/HomePage.h"
 #include "net/NetworkRightsWarning.h"
 #include "platform/Platform.h"
@@ -255,6 +256,18 @@ int Clean(const CommandLine& line, std::ostream& out, std::ostream& err) {
         out << "removed " << address << " lladdr " << mac << " dev " << entry.interfaceName << std::endl;
     }
     return status;
+}
+
+int Version(std::ostream& out) {
+    // The About box's text line as its templates hold it, with the same
+    // macros applied: the application's, then VERSION.
+    std::string line = "APP_NAME VERSION";
+    MacroList macros;
+    AddApplicationMacros(macros);
+    macros.Append("VERSION", GetFileVersionText());
+    ApplyMacros(line, macros);
+    out << line << std::endl;
+    return kExitDone;
 }
 
 }  // namespace AddrixCli

@@ -56,4 +56,8 @@ int Home(const CommandLine& line, std::ostream& out, std::ostream& err);
 // entries without the tag stay. 1 when an entry could not be removed.
 int Clean(const CommandLine& line, std::ostream& out, std::ostream& err);
 
+// "--version": the line of the About box, the application name and the file
+// version ("TARVIK Addrix 1.00.005.000"), filled in as the About box fills it.
+int Version(std::ostream& out);
+
 }  // namespace AddrixCli

@@ -27,6 +27,7 @@ int Run(int argc, char** argv) {
         std::cout << UsageText();
         return kExitDone;
     }
+    if (line.command == CommandLine::Command::Version) return AddrixCli::Version(std::cout);
 
     // As the dialog's start-up does: module tag "QRM", no log file; the
     // debugger output (here standard error) only when asked for.
@@ -43,7 +44,8 @@ int Run(int argc, char** argv) {
         case CommandLine::Command::Home: return AddrixCli::Home(line, std::cout, std::cerr);
         case CommandLine::Command::Scan: return AddrixCli::Scan(line, std::cout, std::cerr);
         case CommandLine::Command::Clean: return AddrixCli::Clean(line, std::cout, std::cerr);
-        case CommandLine::Command::Help: break;
+        case CommandLine::Command::Help:
+        case CommandLine::Command::Version: break;
     }
     std::cout << UsageText();
     return kExitDone;
