@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -52,45 +53,36 @@ public:
     // acknowledgement or the end of its dump, over as many datagrams as it
     // takes within kAnswerTime; the last route message of the answer goes
     // to `route`, its neighbour messages to `neighbours`. False when the
-    // kernel refused it (errno tells why) or its answer did not end in time
-    // (ETIMEDOUT).
+    // kernel refused it or its answer did not end in time (errno tells why).
     bool Transact(nlmsghdr* request, std::optional<NetlinkRoute>* route = nullptr,
                   std::vector<NetlinkNeighbour>* neighbours = nullptr) {
         if (!socket_ || mnl_socket_sendto(socket_, request, request->nlmsg_len) < 0) return false;
-        const unsigned int portId = mnl_socket_get_portid(socket_);
-        const unsigned int sequence = request->nlmsg_seq;
-        const auto deadline = std::chrono::steady_clock::now() + kAnswerTime;
-        for (;;) {
-            if (!WaitForDatagram(deadline)) return false;
-            const ssize_t received = mnl_socket_recvfrom(socket_, buffer_.data(), buffer_.size());
-            if (received < 0 && errno == EINTR) continue;
-            if (received <= 0) return false;
-            const NetlinkReply reply =
-                ParseNetlinkReply({buffer_.data(), static_cast<size_t>(received)}, sequence, portId);
-            if (route && reply.route) *route = reply.route;
-            if (neighbours) neighbours->insert(neighbours->end(), reply.neighbours.begin(), reply.neighbours.end());
-            if (reply.status == NetlinkReply::Status::Acknowledged) return true;
-            if (reply.status == NetlinkReply::Status::Refused) {
-                errno = reply.error;
-                return false;
-            }
-        }
+        NetlinkAnswer answer =
+            ReadNetlinkAnswer([this](auto deadline) { return Receive(deadline); }, request->nlmsg_seq,
+                              mnl_socket_get_portid(socket_), std::chrono::steady_clock::now() + kAnswerTime);
+        if (route) *route = answer.route;
+        if (neighbours) *neighbours = std::move(answer.neighbours);
+        errno = answer.error;
+        return answer.status == NetlinkAnswer::Status::Acknowledged;
     }
 
 private:
-    // Whether a datagram can be read before `deadline`; errno is ETIMEDOUT
-    // when none came.
-    bool WaitForDatagram(std::chrono::steady_clock::time_point deadline) const {
+    // The next datagram that arrives by `deadline`, in the socket's buffer.
+    std::optional<std::span<const uint8_t>> Receive(std::chrono::steady_clock::time_point deadline) {
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 errno = ETIMEDOUT;
-                return false;
+                return std::nullopt;
             }
             pollfd readable{mnl_socket_get_fd(socket_), POLLIN, 0};
             const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
-            if (ready > 0) return true;
-            if (ready < 0 && errno != EINTR) return false;
+            if (ready < 0 && errno != EINTR) return std::nullopt;
+            if (ready <= 0) continue;
+            const ssize_t received = mnl_socket_recvfrom(socket_, buffer_.data(), buffer_.size());
+            if (received < 0 && errno == EINTR) continue;
+            if (received < 0) return std::nullopt;
+            return std::span<const uint8_t>(buffer_.data(), static_cast<size_t>(received));
         }
     }
 
