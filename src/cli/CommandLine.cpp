@@ -58,7 +58,7 @@ const char* UsageText() {
            "  --help\n"
            "      this text.\n"
            "  --version\n"
-           "      the program's name and version, as the About box of the dialog shows them.\n"
+           "      the program's name and version, as the dialog's About box shows them.\n"
            "\n"
            "--json prints one JSON object a line, one per device or host, instead of the\n"
            "messages; the fields are described in the README. --verbose sends the\n"
