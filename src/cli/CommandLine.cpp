@@ -68,6 +68,8 @@ std::string UsageText() {
            std::string(help.clean) +
            "  --help\n"
            "      this text.\n"
+           "  --version\n"
+           "      the program's name and version, as the dialog's About box shows them.\n"
            "\n"
            "--json prints one JSON object a line, one per device or host, instead of the\n"
            "messages; the fields are described in the README. --verbose sends the\n"
@@ -155,13 +157,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     CLI::App* clean = command("clean");
 
     try {
-        // Help wins over everything else on the line, however wrong the rest.
+        // Help wins over everything else on the line, however wrong the
+        // rest, and the version over all but help.
+        std::optional<CommandLine::Command> answered;
         for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i];
-            if (argument == "--help" || argument == "-h") {
-                result.commandLine = CommandLine{};
-                return result;
-            }
+            if (argument == "--help" || argument == "-h") answered = CommandLine::Command::Help;
+            if (argument == "--version" && answered != CommandLine::Command::Help)
+                answered = CommandLine::Command::Version;
+        }
+        if (answered) {
+            result.commandLine = CommandLine{};
+            result.commandLine->command = *answered;
+            return result;
         }
         app.parse(argc, argv);
     } catch (const CLI::Error& error) {

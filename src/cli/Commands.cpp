@@ -8,6 +8,7 @@
 #include "cli/JsonOutput.h"
 #include "net/AddressRules.h"
 #include "net/AssignmentInput.h"
+#include "net/FileVersionText.h"
 #include "net/HomePage.h"
 #include "net/NetworkRightsWarning.h"
 #include "platform/Platform.h"
@@ -194,8 +195,10 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     LogScope log("AddrixCli::Batch");
     std::optional<std::vector<DeviceListRow>> rows = ReadCheckedList(line, in, err);
     if (!rows) return kExitInvalidInput;
-    // The report's file is opened before anything starts: a wrong path
-    // stops the batch while nothing has been done yet.
+    if (!HasNetworkRights(line, true, err)) return kExitToolFailure;
+    // The report's file is made once nothing else can refuse the run, so
+    // that a refused run leaves none, and before anything starts, so that a
+    // wrong path stops the batch while nothing has been done yet.
     std::ofstream report;
     if (!line.reportFile.empty()) {
         report.open(line.reportFile);
@@ -204,7 +207,6 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
             return kExitInvalidInput;
         }
     }
-    if (!HasNetworkRights(line, true, err)) return kExitToolFailure;
     log.Trace("%zu devices, %u at once", rows->size(), line.parallel);
 
     const std::optional<std::string> unseen = WhyDevicesCannotBeSeen();
@@ -242,9 +244,10 @@ int Home(const CommandLine& line, std::ostream& out, std::ostream& err) {
         return kExitInvalidInput;
     }
     const std::string address = AddressFieldsText(*fields);
-    // An address no device can have (0.0.0.0, a broadcast, a number out of
-    // range) is refused as the dialog's address check refuses it.
-    if (!AddressFieldsInRange(*fields) || !IsValidIpAddress(address.c_str())) {
+    // An address no device can have (0.0.0.0, a broadcast, a multicast
+    // group, a number out of range) is refused as the dialog's address check
+    // refuses it.
+    if (!AddressFieldsInRange(*fields) || !IsSingleHostAddress(address.c_str())) {
         err << AddressMessage(kIdsAddressNotValid, address) << "\n";
         return kExitInvalidInput;
     }
@@ -308,6 +311,18 @@ int Clean(const CommandLine& line, std::ostream& out, std::ostream& err) {
         out << "removed " << address << " lladdr " << mac << " dev " << entry.interfaceName << std::endl;
     }
     return status;
+}
+
+int Version(std::ostream& out) {
+    // The About box's text line as its templates hold it, with the same
+    // macros applied: the application's, then VERSION.
+    std::string line = "APP_NAME VERSION";
+    MacroList macros;
+    AddApplicationMacros(macros);
+    macros.Append("VERSION", GetFileVersionText());
+    ApplyMacros(line, macros);
+    out << line << std::endl;
+    return kExitDone;
 }
 
 }  // namespace AddrixCli

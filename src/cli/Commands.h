@@ -46,7 +46,8 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err);
 int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err, bool outIsTerminal);
 
 // "home": checks the address as the dialog's address check does (incomplete
-// 203, not valid 211), then up to four pings, then the device's home-page URL.
+// 203, not valid 211, a multicast or reserved address too), then up to four
+// pings, then the device's home-page URL.
 int Home(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 // "clean": removes every neighbour entry with our tag that no live run owns
@@ -54,5 +55,9 @@ int Home(const CommandLine& line, std::ostream& out, std::ostream& err);
 // "removed ADDRESS lladdr MAC dev INTERFACE". Entries of live runs and
 // entries without the tag stay. 1 when an entry could not be removed.
 int Clean(const CommandLine& line, std::ostream& out, std::ostream& err);
+
+// "--version": the line of the About box, the application name and the file
+// version ("TARVIK Addrix 1.00.005.000"), filled in as the About box fills it.
+int Version(std::ostream& out);
 
 }  // namespace AddrixCli

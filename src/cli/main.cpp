@@ -29,6 +29,7 @@ int Run(int argc, char** argv) {
         std::cout << UsageText();
         return kExitDone;
     }
+    if (line.command == CommandLine::Command::Version) return AddrixCli::Version(std::cout);
 
     // As the dialog's start-up does: module tag "QRM", no log file; the
     // debugger output (here standard error) only when asked for.
@@ -48,7 +49,8 @@ int Run(int argc, char** argv) {
         case CommandLine::Command::Watch:
             return AddrixCli::Watch(line, std::cout, std::cerr,
                                     StandardOutputIsTerminal() ? std::max(StandardOutputColumns(), 1u) : 0);
-        case CommandLine::Command::Help: break;
+        case CommandLine::Command::Help:
+        case CommandLine::Command::Version: break;
     }
     std::cout << UsageText();
     return kExitDone;

@@ -1,6 +1,6 @@
 #include "dialog/AboutBox.h"
 
-#include "dialog/FileVersionText.h"
+#include "net/FileVersionText.h"
 #include "support/MacroWindow.h"
 
 void InitAboutBox(MacroWindow& window) {

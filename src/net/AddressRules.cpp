@@ -9,6 +9,9 @@
 
 namespace {
 
+// The first number of the first multicast address, 224.0.0.0.
+constexpr int32_t kFirstMulticastOctet = 224;
+
 // The white space of the C locale, as the scan skips it.
 bool IsScanSpace(char character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\v' || character == '\f' ||
@@ -85,6 +88,13 @@ bool IsValidIpAddress(const char* text) {
     if (!ParseIpAddress(text, octet1, octet2, octet3, octet4)) return false;
     return IsInRange(octet1, 1, 255) && IsInRange(octet2, 0, 255) && IsInRange(octet3, 0, 255) &&
            IsInRange(octet4, 1, 255);
+}
+
+bool IsSingleHostAddress(const char* text) {
+    if (!IsValidIpAddress(text)) return false;
+    int32_t octet1, octet2, octet3, octet4;
+    ParseIpAddress(text, octet1, octet2, octet3, octet4);
+    return octet1 < kFirstMulticastOctet;
 }
 
 bool IsSameSubnet(const char* address, const char* otherAddress, const char* mask) {

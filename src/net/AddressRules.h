@@ -28,6 +28,11 @@ bool ParseIpAddress(const char* text, int32_t& octet1, int32_t& octet2, int32_t&
 // At most 255 characters, parses, octet 1 and 4 in 1-255, octets 2 and 3 in 0-255.
 bool IsValidIpAddress(const char* text);
 
+// A valid address (IsValidIpAddress) that can belong to one host: below
+// 224.0.0.0, so neither a multicast group (224.0.0.0/4) nor in the reserved
+// block above it that ends in the broadcast address 255.255.255.255.
+bool IsSingleHostAddress(const char* text);
+
 // True when both addresses, each octet ANDed with the mask's, are equal. All
 // three must be present, at most 255 characters long and parse; the octets are
 // not range-tested, and the mask is used as parsed.

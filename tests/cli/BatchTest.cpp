@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -173,6 +175,45 @@ TEST_F(BatchTest, EachDeviceRunsTheJobOfSetWithItsOwnOutcome) {
     ExpectEntriesRemoved(platform->ArpCalls());
     // The time-out is the device's own, from its start.
     EXPECT_GE(devices[2].Seconds(devices[2].ended), 1.0);
+}
+
+// The report's file appears only once the run can start; a path that
+// cannot be written still stops the batch before any device is touched.
+TEST_F(BatchTest, ReportFileIsMadeOnlyWhenTheRunStarts) {
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("addrix-report-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory);
+    const std::string validList = "02C0A7A1B2C3,192.168.1.90\n";
+    struct Case {
+        std::string name;
+        std::string list;
+        bool rights;
+        std::string reportFile;
+        int status;
+        std::string error;
+    } cases[] = {
+        {"invalid list", "02C0A7A1B2C3,10.0.0.9\n", true, "report.csv", 2, "standard input:1: "},
+        {"no rights", validList, false, "report.csv", 1, "CAP_NET_ADMIN"},
+        {"unwritable path", validList, true, "missing/report.csv", 2, "addrix-cli: cannot write "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform->ClearRecords();
+        platform->rights.canChangeNeighbours = c.rights;
+        CommandLine line;
+        line.command = CommandLine::Command::Batch;
+        line.program = "addrix-cli";
+        line.listFile = "-";
+        line.reportFile = (directory / c.reportFile).string();
+        std::istringstream in(c.list);
+        std::ostringstream out, err;
+        EXPECT_EQ(AddrixCli::Batch(line, in, out, err, false), c.status);
+        EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
+        EXPECT_FALSE(std::filesystem::exists(line.reportFile));
+        EXPECT_TRUE(platform->EchoCalls().empty());
+        EXPECT_TRUE(platform->ArpCalls().empty());
+    }
+    std::filesystem::remove_all(directory);
 }
 
 TEST_F(BatchTest, StopSignalCancelsTheRunningJobsAndStartsNoMore) {

@@ -126,6 +126,9 @@ TEST(CommandLineTest, CommandsAndTheirArguments) {
         {{"home", "10.0.0.5", "--open"}, true, CommandLine::Command::Home, 1200, true, false},
         {{"--help"}, true, CommandLine::Command::Help, 1200, false, false},
         {{"set", "home", "--help"}, true, CommandLine::Command::Help, 1200, false, false},
+        {{"--version"}, true, CommandLine::Command::Version, 1200, false, false},
+        {{"set", "02C0A7A1B2C3", "--version"}, true, CommandLine::Command::Version, 1200, false, false},
+        {{"--version", "--help"}, true, CommandLine::Command::Help, 1200, false, false},
         {{}, false, {}, 0, false, false},
         {{"assign", "02C0A7A1B2C3", "10.0.0.5"}, false, {}, 0, false, false},
         {{"set", "02C0A7A1B2C3"}, false, {}, 0, false, false},
@@ -348,6 +351,11 @@ TEST_F(CliTest, HomeRefusesAnAddressNoDeviceCanHave) {
         {"0.0.0.0", NotValid("0.0.0.0")},
         {"255.255.255.255", NotValid("255.255.255.255")},
         {"192.168.1.255", NotValid("192.168.1.255")},
+        // Multicast groups and the reserved block above them.
+        {"224.0.0.1", NotValid("224.0.0.1")},
+        {"239.255.255.250", NotValid("239.255.255.250")},
+        {"240.0.0.1", NotValid("240.0.0.1")},
+        {"255.255.255.254", NotValid("255.255.255.254")},
         {"300.1.1.1", NotValid("300.1.1.1")},
         {"192.168.1.256", NotValid("192.168.1.256")},
         {"0.168.1.9", NotValid("0.168.1.9")},
@@ -364,6 +372,25 @@ TEST_F(CliTest, HomeRefusesAnAddressNoDeviceCanHave) {
         EXPECT_EQ(err.str(), c.refusal + "\n");
         EXPECT_EQ(out.str(), "");
         EXPECT_TRUE(platform->EchoCalls().empty());
+    }
+}
+
+// The About box's line: "APP_NAME VERSION" with the application's macros
+// and the file version as the About box formats it.
+TEST_F(CliTest, VersionIsTheAboutBoxLine) {
+    struct Case {
+        std::optional<FileVersion> version;
+        std::string line;
+    } cases[] = {
+        {FileVersion{1, 0, 5, 0}, "TARVIK Addrix 1.00.005.000\n"},
+        {FileVersion{2, 10, 1234, 7}, "TARVIK Addrix 2.10.1234.007\n"},
+        {std::nullopt, "TARVIK Addrix 0.00.000.000\n"},
+    };
+    for (const Case& c : cases) {
+        platform->fileVersion = c.version;
+        std::ostringstream out;
+        EXPECT_EQ(AddrixCli::Version(out), 0);
+        EXPECT_EQ(out.str(), c.line);
     }
 }
 

@@ -444,6 +444,34 @@ case "$case_name" in
         expect_status 0
         [[ ! -s $work/cli.out ]] || fail "clean listed: $(cat "$work/cli.out")"
         ;;
+    large_neighbour_table)
+        # 4000 static entries on the host side, as on a host that routes for
+        # others: set and clean read the whole table and keep every one.
+        for ((i = 0; i < 4000; i++)); do
+            printf 'neigh add 10.214.%d.%d lladdr 02:00:00:00:%02x:%02x nud permanent dev lab0\n' \
+                $((i / 250)) $((1 + i % 250)) $((i / 256)) $((i % 256))
+        done >"$work/statics.batch"
+        "$lab" exec host ip -batch "$work/statics.batch" || fail "could not add the static entries"
+        static_entries() { "$lab" exec host ip -4 neigh show nud permanent | grep -v " proto $tag" | sort; }
+        static_entries >"$work/statics.before"
+        [[ $(wc -l <"$work/statics.before") -eq 4000 ]] || fail "not 4000 static entries"
+        start_devsim --duration 60 --listen-after 1 "$device_mac"
+        start_neighbour_monitor
+        start_cli set "$device_mac" "$device_ip" --timeout 40
+        wait_cli 50
+        expect_status 0
+        expect_output "The IP address $device_ip was successfully assigned"
+        permanent_entry_added || fail "the job never added the neighbour entry"
+        expect_no_entry_left
+        # An orphaned entry of ours among them, for clean to find.
+        "$lab" exec host ip neigh replace 10.213.7.51 lladdr 02:c0:a7:00:00:03 nud permanent dev lab0 proto "$tag"
+        start_cli clean
+        wait_cli 10
+        expect_status 0
+        expect_output "removed 10.213.7.51 "
+        [[ -z $(tagged_entries) ]] || fail "tagged entries left: $(tagged_entries)"
+        static_entries | cmp -s - "$work/statics.before" || fail "the static entries changed"
+        ;;
     home_page)
         start_devsim --duration 30 --preassigned "$device_mac=$device_ip"
         start_cli home "$device_ip"
@@ -456,7 +484,7 @@ case "$case_name" in
         expect_output "There is no device with the IP address 10.213.7.51."
         [[ $(grep -c "Zorvel::Ping - Ping '10.213.7.51', timeout 500, size 0$" "$work/cli.log") -eq 4 ]] ||
             fail "not four pings of 500 ms"
-        for address in 0.0.0.0 255.255.255.255 10.213.7.255 300.1.1.1; do
+        for address in 0.0.0.0 255.255.255.255 10.213.7.255 300.1.1.1 224.0.0.251 239.255.255.250 240.0.0.1; do
             start_cli home "$address"
             wait_cli 10
             expect_status 2

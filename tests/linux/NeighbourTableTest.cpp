@@ -12,6 +12,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,6 +142,42 @@ TEST_F(NeighbourTest, ListsExactlyOurEntries) {
     EXPECT_EQ(own[0].interfaceName, lab.HostInterface());
 }
 
+// A host on a large flat network, or one that routes for others, holds
+// thousands of static entries. Every call reads the whole table past them,
+// finds exactly its own entry among them and leaves them as they were.
+TEST_F(NeighbourTest, ThousandsOfStaticEntriesAreReadWholeAndKept) {
+    constexpr int kStaticEntries = 4000;
+    char path[] = "/tmp/addrix-neigh-XXXXXX";
+    const int descriptor = ::mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    ::close(descriptor);
+    {
+        std::ofstream batch(path);
+        for (int i = 0; i < kStaticEntries; ++i) {
+            char line[128];
+            std::snprintf(line, sizeof line, "neigh add 10.220.%d.%d lladdr 02:00:00:00:%02x:%02x nud permanent dev %s\n",
+                          i / 250, 1 + i % 250, i / 256, i % 256, lab.HostInterface().c_str());
+            batch << line;
+        }
+    }
+    const bool added = lab.Run(lab.HostNamespace(), std::string("ip -batch ") + path);
+    std::remove(path);
+    ASSERT_TRUE(added);
+    const std::string statics = "ip -4 neigh show nud permanent";
+    const std::string before = lab.Capture(lab.HostNamespace(), statics);
+    ASSERT_EQ(lab.Capture(lab.HostNamespace(), statics + " | wc -l"), std::to_string(kStaticEntries) + "\n");
+
+    ASSERT_TRUE(Set(kEntryAddress));
+    EXPECT_EQ(TaggedEntry(kEntryAddress), PermanentEntry(kEntryAddress, "0a:1b:2c:3d:4e:5f"));
+    const std::vector<OwnNeighbourEntry> own = InLab([&] { return platform.ListOwnNeighbours(); });
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].address, Address(kEntryAddress));
+    EXPECT_TRUE(Remove(kEntryAddress));
+    EXPECT_EQ(Entry(kEntryAddress), "");
+    EXPECT_THAT(InLab([&] { return platform.ListOwnNeighbours(); }), IsEmpty());
+    EXPECT_TRUE(lab.Capture(lab.HostNamespace(), statics) == before) << "the static entries changed";
+}
+
 // Requests the kernel cannot carry out in the lab. None may leave an entry.
 TEST_F(NeighbourTest, RefusedSetsLeaveNoEntry) {
     const char* refused[] = {
@@ -157,8 +200,38 @@ TEST_F(NeighbourTest, WithoutNetAdminNothingChanges) {
         WithoutCapabilities reduced({CAP_NET_ADMIN});
         ASSERT_TRUE(reduced.Ok());
         EXPECT_FALSE(platform.SetNeighbour(Address(kEntryAddress), kMac));
+        // The refusal is told as the missing right it is.
+        EXPECT_TRUE(platform.IsPermissionError(platform.GetLastError()));
     }
     EXPECT_EQ(Entry(kEntryAddress), "");
+}
+
+// What a waiting job sees of its entry as the network moves under it.
+TEST_F(NeighbourTest, CheckFollowsTheEntryAndTheRoute) {
+    auto check = [this](const MacAddress& mac) {
+        return InLab([&] { return platform.CheckNeighbour(Address(kEntryAddress), mac); });
+    };
+    EXPECT_EQ(check(kMac), NeighbourCheck::Missing);
+    ASSERT_TRUE(Set(kEntryAddress));
+    EXPECT_EQ(check(kMac), NeighbourCheck::Present);
+    EXPECT_EQ(check(MacAddress({0x02, 0xC0, 0xA7, 0x00, 0x00, 0x99})), NeighbourCheck::Missing);
+    // Another MAC in its place is not our entry.
+    RunIp(std::string("ip neigh replace ") + kEntryAddress + " lladdr " + "02:c0:a7:00:00:01 nud permanent dev " +
+          lab.HostInterface());
+    EXPECT_EQ(check(kMac), NeighbourCheck::Missing);
+    ASSERT_TRUE(Set(kEntryAddress));
+    EXPECT_EQ(check(kMac), NeighbourCheck::Present);
+    // Down, the link loses its route and our entry; up, the route returns
+    // but the entry does not.
+    RunIp("ip link set " + lab.HostInterface() + " down");
+    EXPECT_EQ(check(kMac), NeighbourCheck::NoRoute);
+    RunIp("ip link set " + lab.HostInterface() + " up");
+    for (int tries = 0; tries < 100 && check(kMac) == NeighbourCheck::NoRoute; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(check(kMac), NeighbourCheck::Missing);
+    // No address, no route.
+    RunIp("ip addr flush dev " + lab.HostInterface());
+    EXPECT_EQ(check(kMac), NeighbourCheck::NoRoute);
 }
 
 // The probes' own calls, through the real layer: what the job logs.

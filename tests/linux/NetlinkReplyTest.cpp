@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <span>
 #include <optional>
 #include <vector>
 
@@ -97,6 +99,7 @@ public:
 
     // Exactly the bytes of the messages, so that any read past them is caught.
     NetlinkReply Parse() const { return ParseNetlinkReply(bytes_, kSequence, kPortId); }
+    std::span<const uint8_t> Bytes() const { return bytes_; }
 
 private:
     std::vector<uint8_t> bytes_;
@@ -305,6 +308,86 @@ TEST(NetlinkReplyTest, AnAttributeLongerThanItsMessageIsRefused) {
     const NetlinkReply reply = datagram.Parse();
     EXPECT_EQ(reply.status, Status::Refused);
     EXPECT_TRUE(reply.neighbours.empty());
+}
+
+// Whole answers, read from a source of datagrams built here.
+class NetlinkAnswerTest : public ::testing::Test {
+protected:
+    // Hands out `datagrams` in order, then `after` for ever: the datagram
+    // itself, or, when null, nothing with errno ETIMEDOUT.
+    NetlinkReceive Source(std::vector<Datagram> datagrams, const Datagram* after = nullptr) {
+        return [this, datagrams = std::move(datagrams), after](std::chrono::steady_clock::time_point)
+                   -> std::optional<std::span<const uint8_t>> {
+            ++received;
+            if (received <= datagrams.size()) return datagrams[received - 1].Bytes();
+            if (after) return after->Bytes();
+            errno = ETIMEDOUT;
+            return std::nullopt;
+        };
+    }
+
+    NetlinkAnswer Read(const NetlinkReceive& source) const {
+        return ReadNetlinkAnswer(source, kSequence, kPortId, std::chrono::steady_clock::now() + kTime);
+    }
+
+    // Generous: only an answer that never ends takes it whole.
+    static constexpr std::chrono::milliseconds kTime{300};
+    size_t received = 0;
+};
+
+// A table of thousands of entries comes in hundreds of datagrams; all are read.
+TEST_F(NetlinkAnswerTest, ADumpIsReadToItsEndHoweverManyDatagramsItTakes) {
+    constexpr size_t kDatagrams = 500;
+    std::vector<Datagram> dump(kDatagrams);
+    for (size_t i = 0; i < kDatagrams; ++i)
+        dump[i].AddNeighbour(AF_INET, static_cast<uint32_t>(i), NUD_PERMANENT, kAddress, kMac, std::nullopt);
+    dump.back().AddDone();
+    const NetlinkAnswer answer = Read(Source(dump));
+    EXPECT_EQ(answer.status, NetlinkAnswer::Status::Acknowledged);
+    EXPECT_EQ(answer.error, 0);
+    ASSERT_EQ(answer.neighbours.size(), kDatagrams);
+    EXPECT_EQ(answer.neighbours.back().interfaceIndex, kDatagrams - 1);
+    EXPECT_EQ(received, kDatagrams);
+}
+
+TEST_F(NetlinkAnswerTest, AnAnswerThatNeverEndsIsUnfinishedWhenItsTimeIsUp) {
+    Datagram endless;
+    endless.AddNeighbour(AF_INET, 2, NUD_PERMANENT, kAddress, kMac, std::nullopt);
+    const NetlinkAnswer answer = Read(Source({}, &endless));
+    EXPECT_EQ(answer.status, NetlinkAnswer::Status::Unfinished);
+    EXPECT_EQ(answer.error, ETIMEDOUT);
+    EXPECT_GT(received, 1u);
+}
+
+TEST_F(NetlinkAnswerTest, ARefusalOrASilentSourceEndsTheAnswer) {
+    Datagram begun;
+    begun.AddNeighbour(AF_INET, 2, NUD_PERMANENT, kAddress, kMac, std::nullopt);
+    Datagram refused;
+    refused.AddAcknowledgement(-EPERM);
+    const NetlinkAnswer refusal = Read(Source({begun, refused}));
+    EXPECT_EQ(refusal.status, NetlinkAnswer::Status::Refused);
+    EXPECT_EQ(refusal.error, EPERM);
+    EXPECT_EQ(received, 2u);
+
+    received = 0;
+    const NetlinkAnswer silence = Read(Source({begun}));
+    EXPECT_EQ(silence.status, NetlinkAnswer::Status::Unfinished);
+    EXPECT_EQ(silence.error, ETIMEDOUT);
+    EXPECT_EQ(silence.neighbours.size(), 1u);
+    EXPECT_EQ(received, 2u);
+}
+
+// A route request is answered by its route and then acknowledged.
+TEST_F(NetlinkAnswerTest, TheRouteOfAnAnswerIsKept) {
+    Datagram route;
+    route.AddRoute(RTN_UNICAST, 4u);
+    Datagram acknowledged;
+    acknowledged.AddAcknowledgement(0);
+    const NetlinkAnswer answer = Read(Source({route, acknowledged}));
+    EXPECT_EQ(answer.status, NetlinkAnswer::Status::Acknowledged);
+    ASSERT_TRUE(answer.route);
+    EXPECT_TRUE(answer.route->unicast);
+    EXPECT_EQ(answer.route->interfaceIndex, 4u);
 }
 
 }  // namespace

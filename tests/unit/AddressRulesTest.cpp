@@ -152,6 +152,19 @@ TEST(ParseIpAddressTest, FailedParseLeavesTheOctetsReadSoFarAndZeros) {
     EXPECT_EQ((std::vector<int32_t>{o1, o2, o3, o4}), (std::vector<int32_t>{7, 8, 0, 0}));
 }
 
+TEST(IsSingleHostAddressTest, RefusesGroupAndReservedAddressesAndWhatIsNotValid) {
+    struct Case {
+        const char* text;
+        bool singleHost;
+    } cases[] = {
+        {"192.168.1.20", true},    {"1.0.0.1", true},         {"223.255.255.254", true},
+        {"224.0.0.1", false},      {"239.255.255.250", false}, {"240.0.0.1", false},
+        {"255.255.255.255", false}, {"0.1.2.3", false},        {"192.168.1.0", false},
+        {"300.1.1.1", false},      {"1.2.3", false},          {nullptr, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsSingleHostAddress(c.text), c.singleHost) << (c.text ? c.text : "null");
+}
+
 // A valid address padded with leading white space to a given length.
 std::string PaddedAddress(size_t length) {
     const std::string address = "192.168.1.20";

@@ -2,7 +2,7 @@
 #include "platform/windows/WindowsPlatform.h"
 #include "support/Format.h"
 #include "support/StringTable.h"
-#include "dialog/FileVersionText.h"
+#include "net/FileVersionText.h"
 
 #include <gtest/gtest.h>
 

@@ -6,32 +6,32 @@
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
 
-// How long the kernel may take to answer one request before it counts as
-// refused; it answers at once.
-constexpr time_t kAnswerTimeoutSeconds = 2;
-// Bounds the reading of one answer in datagrams, as the time-out bounds it
-// in time.
-constexpr int kMaxAnswerDatagrams = 64;
+// How long the kernel may take over its whole answer to one request before
+// the request counts as failed. A request is answered at once, and a dump
+// of a table of thousands of entries within milliseconds, however many
+// datagrams it takes; the bound is what ends an answer that never ends.
+constexpr std::chrono::milliseconds kAnswerTime{5000};
 
 // One rtnetlink socket, used for a single request and its answer.
 class RouteSocket {
 public:
     RouteSocket() : socket_(mnl_socket_open(NETLINK_ROUTE)), buffer_(MNL_SOCKET_BUFFER_SIZE) {
         if (!socket_) return;
-        const timeval timeout{kAnswerTimeoutSeconds, 0};
-        if (mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) != 0 ||
-            ::setsockopt(mnl_socket_get_fd(socket_), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
+        if (mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) != 0) {
             mnl_socket_close(socket_);
             socket_ = nullptr;
         }
@@ -56,32 +56,41 @@ public:
 
     // Sends the request and reads the answer up to the kernel's
     // acknowledgement or the end of its dump, over as many datagrams as it
-    // takes; the last route message of the answer goes to `route`, its
-    // neighbour messages to `neighbours`. False when the kernel refused it
-    // (errno tells why) or did not answer in time.
+    // takes within kAnswerTime; the last route message of the answer goes
+    // to `route`, its neighbour messages to `neighbours`. False when the
+    // kernel refused it or its answer did not end in time (errno tells why).
     bool Transact(nlmsghdr* request, std::optional<NetlinkRoute>* route = nullptr,
                   std::vector<NetlinkNeighbour>* neighbours = nullptr) {
         if (!socket_ || mnl_socket_sendto(socket_, request, request->nlmsg_len) < 0) return false;
-        const unsigned int portId = mnl_socket_get_portid(socket_);
-        const unsigned int sequence = request->nlmsg_seq;
-        for (int datagram = 0; datagram < kMaxAnswerDatagrams; ++datagram) {
-            const ssize_t received = mnl_socket_recvfrom(socket_, buffer_.data(), buffer_.size());
-            if (received < 0 && errno == EINTR) continue;
-            if (received <= 0) return false;
-            const NetlinkReply reply =
-                ParseNetlinkReply({buffer_.data(), static_cast<size_t>(received)}, sequence, portId);
-            if (route && reply.route) *route = reply.route;
-            if (neighbours) neighbours->insert(neighbours->end(), reply.neighbours.begin(), reply.neighbours.end());
-            if (reply.status == NetlinkReply::Status::Acknowledged) return true;
-            if (reply.status == NetlinkReply::Status::Refused) {
-                errno = reply.error;
-                return false;
-            }
-        }
-        return false;
+        NetlinkAnswer answer =
+            ReadNetlinkAnswer([this](auto deadline) { return Receive(deadline); }, request->nlmsg_seq,
+                              mnl_socket_get_portid(socket_), std::chrono::steady_clock::now() + kAnswerTime);
+        if (route) *route = answer.route;
+        if (neighbours) *neighbours = std::move(answer.neighbours);
+        errno = answer.error;
+        return answer.status == NetlinkAnswer::Status::Acknowledged;
     }
 
 private:
+    // The next datagram that arrives by `deadline`, in the socket's buffer.
+    std::optional<std::span<const uint8_t>> Receive(std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                errno = ETIMEDOUT;
+                return std::nullopt;
+            }
+            pollfd readable{mnl_socket_get_fd(socket_), POLLIN, 0};
+            const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno != EINTR) return std::nullopt;
+            if (ready <= 0) continue;
+            const ssize_t received = mnl_socket_recvfrom(socket_, buffer_.data(), buffer_.size());
+            if (received < 0 && errno == EINTR) continue;
+            if (received < 0) return std::nullopt;
+            return std::span<const uint8_t>(buffer_.data(), static_cast<size_t>(received));
+        }
+    }
+
     mnl_socket* socket_;
     std::vector<uint8_t> buffer_;
     unsigned int sequence_ = 0;

@@ -2,7 +2,8 @@
 // read and changed over rtnetlink. The entries this program adds carry the
 // protocol tag kNeighbourTag; only those are ever replaced or removed. Each
 // call waits for the kernel's answer, which comes at once, and for nothing
-// else.
+// else; an answer is read to its end however large the table, and given a
+// few seconds in all before the call fails.
 #pragma once
 
 #include "platform/Platform.h"

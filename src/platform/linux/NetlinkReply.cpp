@@ -126,3 +126,29 @@ NetlinkReply ParseNetlinkReply(std::span<const uint8_t> datagram, uint32_t seque
     }
     return reply;
 }
+
+NetlinkAnswer ReadNetlinkAnswer(const NetlinkReceive& receive, uint32_t sequence, uint32_t portId,
+                                std::chrono::steady_clock::time_point deadline) {
+    NetlinkAnswer answer;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::optional<std::span<const uint8_t>> datagram = receive(deadline);
+        if (!datagram) {
+            answer.error = errno;
+            return answer;
+        }
+        NetlinkReply reply = ParseNetlinkReply(*datagram, sequence, portId);
+        if (reply.route) answer.route = reply.route;
+        answer.neighbours.insert(answer.neighbours.end(), reply.neighbours.begin(), reply.neighbours.end());
+        if (reply.status == NetlinkReply::Status::Acknowledged) {
+            answer.status = NetlinkAnswer::Status::Acknowledged;
+            return answer;
+        }
+        if (reply.status == NetlinkReply::Status::Refused) {
+            answer.status = NetlinkAnswer::Status::Refused;
+            answer.error = reply.error;
+            return answer;
+        }
+    }
+    answer.error = ETIMEDOUT;
+    return answer;
+}

@@ -1,12 +1,15 @@
 // Reading the kernel's answer to an rtnetlink request, one received datagram
 // at a time. A pure function of the bytes, so that any datagram, however
-// damaged, can be read without a socket.
+// damaged, can be read without a socket; and the whole answer, datagram
+// after datagram from any source, bounded in time.
 #pragma once
 
 #include "values/IPv4Address.h"
 #include "values/MacAddress.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -47,3 +50,33 @@ struct NetlinkReply {
 // Reads one datagram of the answer to request `sequence` sent from port
 // `portId`. Messages for another request or port refuse the datagram.
 NetlinkReply ParseNetlinkReply(std::span<const uint8_t> datagram, uint32_t sequence, uint32_t portId);
+
+// The whole answer to one request.
+struct NetlinkAnswer {
+    enum class Status {
+        Acknowledged,  // the kernel acknowledged the request or ended its dump
+        Refused,       // the kernel refused the request, or a datagram was no valid answer
+        Unfinished,    // the answer did not end in time, or receiving failed
+    };
+    Status status = Status::Unfinished;
+    // Why it was refused or is unfinished (an errno value; ETIMEDOUT when
+    // the time ran out); 0 when acknowledged.
+    int error = 0;
+    // The last route message of the answer, if it held one.
+    std::optional<NetlinkRoute> route;
+    // The IPv4 neighbour messages of every datagram, in order.
+    std::vector<NetlinkNeighbour> neighbours;
+};
+
+// The next datagram of an answer, received by `deadline`; nothing when none
+// came by then or receiving failed, errno telling which. The bytes stay
+// valid until the next call.
+using NetlinkReceive =
+    std::function<std::optional<std::span<const uint8_t>>(std::chrono::steady_clock::time_point deadline)>;
+
+// Reads the answer to request `sequence` sent from port `portId`, datagram
+// after datagram, however many it takes, until it is acknowledged or refused;
+// an answer that has not ended by `deadline` is unfinished, so that one that
+// never ends cannot hold the caller.
+NetlinkAnswer ReadNetlinkAnswer(const NetlinkReceive& receive, uint32_t sequence, uint32_t portId,
+                                std::chrono::steady_clock::time_point deadline);

@@ -1,4 +1,5 @@
-// The program's own file version as text, "1.00.005.000" for version 1.0.5.0.
+// The program's own file version as text, "1.00.005.000" for version 1.0.5.0,
+// as the About box and `addrix-cli --version` show it.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "dialog/FileVersionText.h"
+#include "net/FileVersionText.h"
 
 #include "platform/fake/FakePlatform.h"
 

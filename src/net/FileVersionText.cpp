@@ -1,4 +1,4 @@
-#include "dialog/FileVersionText.h"
+#include "net/FileVersionText.h"
 
 #include "platform/Platform.h"
 #include "support/Format.h"
