@@ -12,6 +12,7 @@ std::string StageWords(const DeviceState& device) {
         case DeviceState::Stage::Queued: return "queued";
         case DeviceState::Stage::Checking: return "checking";
         case DeviceState::Stage::WaitingForDevice: return "waiting for restart";
+        case DeviceState::Stage::WaitingForNetwork: return "waiting for the network";
         case DeviceState::Stage::Done: return OutcomeWords(device.outcome.value_or(Outcome::Failed));
     }
     return "";
@@ -59,8 +60,7 @@ public:
         size_t queued = 0;
         for (const DeviceState& device : devices) {
             if (device.stage == DeviceState::Stage::Queued) ++queued;
-            if (device.stage != DeviceState::Stage::Checking && device.stage != DeviceState::Stage::WaitingForDevice)
-                continue;
+            if (device.stage == DeviceState::Stage::Queued || device.stage == DeviceState::Stage::Done) continue;
             if (++running > kMaxRunningLines) continue;
             out_ << "\x1b[2K" << DeviceLine(device, now) << "\n";
             ++drawn_;

@@ -9,6 +9,15 @@
 
 namespace {
 
+DeviceState::Stage StageOf(SetIPStage stage) {
+    switch (stage) {
+        case SetIPStage::Checking: return DeviceState::Stage::Checking;
+        case SetIPStage::WaitingForDevice: return DeviceState::Stage::WaitingForDevice;
+        case SetIPStage::WaitingForNetwork: return DeviceState::Stage::WaitingForNetwork;
+    }
+    return DeviceState::Stage::Checking;
+}
+
 // Takes the device's latest sighting into its state; true when that changed it.
 bool NoteSighting(DeviceState& device, const DeviceSeenWatch& watch) {
     const std::optional<DeviceSighting> last = watch.LastChange();
@@ -91,8 +100,8 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
                 ending.emplace_back(index, Outcome::Cancelled);
             } else if (now >= device.started + device.row.request.timeout) {
                 ending.emplace_back(index, Outcome::TimedOut);
-            } else if (device.stage == DeviceState::Stage::Checking && job.Stage() == SetIPStage::WaitingForDevice) {
-                device.stage = DeviceState::Stage::WaitingForDevice;
+            } else if (const DeviceState::Stage stage = StageOf(job.Stage()); stage != device.stage) {
+                device.stage = stage;
                 changed.push_back(index);
             }
             if (watches[index] && NoteSighting(device, *watches[index])) changed.push_back(index);

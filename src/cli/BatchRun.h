@@ -20,7 +20,7 @@ using BatchClock = std::chrono::steady_clock;
 
 // What one device of the batch is doing.
 struct DeviceState {
-    enum class Stage { Queued, Checking, WaitingForDevice, Done };
+    enum class Stage { Queued, Checking, WaitingForDevice, WaitingForNetwork, Done };
 
     DeviceListRow row;
     Stage stage = Stage::Queued;

@@ -148,15 +148,16 @@ void SetIPDlg::OnSetIPHeld() { EndWithOutcome(LogScope("SetIPDlg::OnSetIPHeld"),
 void SetIPDlg::OnSetIPFailed() { EndWithOutcome(LogScope("SetIPDlg::OnSetIPFailed"), Outcome::Failed); }
 
 void SetIPDlg::EndWithOutcome(const LogScope& scope, Outcome outcome) {
+    const SetIPFailure failure = job_ ? job_->Failure() : SetIPFailure{};
     ReleaseJob();
     bar_.Stop();
     TraceOutcome(scope, outcome, serialNumber_, address_);
-    ShowOutcome(outcome);
+    ShowOutcome(outcome, &failure);
     EnterIdleState();
     EndAttempt(outcome == Outcome::Assigned ? ControlIds::kHomePageButton : ControlIds::kSetIPButton);
 }
 
-void SetIPDlg::ShowOutcome(Outcome outcome) {
+void SetIPDlg::ShowOutcome(Outcome outcome, const SetIPFailure* failure) {
     MessageIcon icon = MessageIcon::Exclamation;
     switch (DescribeOutcome(outcome).severity) {
     case OutcomeSeverity::Information:
@@ -168,7 +169,7 @@ void SetIPDlg::ShowOutcome(Outcome outcome) {
         icon = MessageIcon::Error;
         break;
     }
-    ShowDialogMessage(view_, OutcomeMessage(outcome, address_, serialNumber_), icon);
+    ShowDialogMessage(view_, OutcomeMessage(outcome, address_, serialNumber_, failure), icon);
 }
 
 void SetIPDlg::OnTimer(uint32_t timerId) {

@@ -79,8 +79,9 @@ private:
     // A reported outcome ends the attempt: release, stop the bar, trace,
     // show its message, idle; after a success View Home Page is the default.
     void EndWithOutcome(const LogScope& scope, Outcome outcome);
-    // The outcome's message in a box with the icon of its severity.
-    void ShowOutcome(Outcome outcome);
+    // The outcome's message in a box with the icon of its severity; a
+    // failure that says why is told with its reason.
+    void ShowOutcome(Outcome outcome, const SetIPFailure* failure = nullptr);
 
     DialogView& view_;
     ProgressCtrl bar_;

@@ -247,6 +247,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "QRM:T:SetIPDlg::OnClose - Canceling", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The system's refusal is told after the message: a missing right as the
+// capability (a build tree) or the group (the installed program), any other
+// reason in the system's own words.
+TEST_F(DialogFixture, ARefusedEntryTellsWhyAfterItsMessage) {
+    const std::string failed =
+        "The IP address 192.168.5.77 could not be bound to 02C0A7A1B2C3 in the host's neighbour (ARP) table, so "
+        "the device cannot be reached.\n\nCheck that TARVIK Addrix has the rights to change the network "
+        "configuration, and try again.\n\n";
+    const struct {
+        uint32_t error;
+        const char* program;
+        std::string reason;
+    } cases[] = {
+        {FakePlatform::kPermissionError, "/home/me/addrix/build/default/src/ui/addrix",
+         "The system refused: TARVIK Addrix lacks CAP_NET_ADMIN.\n\nGrant it to the program once, as root:\n\n"
+         "setcap cap_net_raw,cap_net_admin+ep /home/me/addrix/build/default/src/ui/addrix"},
+        {FakePlatform::kPermissionError, "/usr/bin/addrix",
+         "The system refused: only members of the group addrix may change the network configuration with TARVIK "
+         "Addrix.\n\nAsk an administrator to add you to the group (sudo adduser $USER addrix), then log in again."},
+        {17, "/usr/bin/addrix", "The system refused: File exists, one of ours"},
+        {18, "/usr/bin/addrix", "The system refused: error 18"},
+    };
+    // A system text's line break goes, and a ';' cannot end it early.
+    platform->errorMessages[17] = "File exists; one of ours\r\n";
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        view.shown.clear();
+        platform->programPath = c.program;
+        platform->onSetNeighbour = [this, error = c.error](IPv4Address, const MacAddress&) {
+            platform->SetLastError(error);
+            return false;
+        };
+        StartAssignment();
+        ASSERT_TRUE(view.WaitFor([&] { return !dialog->IsBusy(); }));
+        ASSERT_EQ(view.shown.size(), 1u);
+        EXPECT_EQ(view.shown[0].text, failed + c.reason);
+    }
+}
+
 TEST_F(DialogFixture, AnEntryThatCannotBeAddedEndsTheAttemptWithAMessage) {
     Open();
     platform->onSetNeighbour = [](IPv4Address, const MacAddress&) { return false; };

@@ -99,3 +99,52 @@ TEST_F(AssignmentJobTest, AJobThatCannotStartReportsFailedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The network goes while the job waits, and comes back: nothing is sent
+// meanwhile, the stage says so, and the job goes on once the route is back.
+TEST_F(AssignmentJobTest, WaitsForTheNetworkAndGoesOnWhenItReturns) {
+    std::atomic<int> checks{0};
+    std::atomic<size_t> echoesWhileGone{0};
+    std::atomic<bool> gone{false};
+    // Checks 2 to 4 find no route; the device answers once it is back.
+    platform->onCheckNeighbour = [&](IPv4Address) {
+        const int check = ++checks;
+        gone = check >= 2 && check <= 4;
+        return gone ? NeighbourCheck::NoRoute : NeighbourCheck::Present;
+    };
+    platform->onEcho = [&](const FakePlatform::EchoCall& call) {
+        if (gone) ++echoesWhileGone;
+        return call.payloadSize == 408 && checks > 4;
+    };
+    AssignmentJob job(Recording());
+    job.Start(request);
+    EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + kGenerousWait), SetIPEvent::Success);
+    EXPECT_TRUE(job.Stop(kGenerousWaitMs));
+    workers.JoinAll();
+    EXPECT_EQ(echoesWhileGone, 0u);
+    EXPECT_EQ(heard.stages, (std::vector<SetIPStage>{SetIPStage::WaitingForDevice, SetIPStage::WaitingForNetwork,
+                                                     SetIPStage::WaitingForDevice}));
+    EXPECT_EQ(platform->ArpCalls(), (std::vector<std::string>{"-s 192.168.1.90 02-C0-A7-A1-B2-C3", "-d 192.168.1.90"}));
+}
+
+// The kernel dropped the entry: it is set again before the next request,
+// and counted.
+TEST_F(AssignmentJobTest, PutsBackAnEntryThatHasGone) {
+    std::atomic<int> checks{0};
+    platform->onCheckNeighbour = [&](IPv4Address) {
+        return ++checks == 2 ? NeighbourCheck::Missing : NeighbourCheck::Present;
+    };
+    platform->onEcho = [&](const FakePlatform::EchoCall& call) { return call.payloadSize == 408 && checks > 2; };
+    AssignmentJob job;
+    job.Start(request);
+    EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + kGenerousWait), SetIPEvent::Success);
+    EXPECT_TRUE(job.Stop(kGenerousWaitMs));
+    workers.JoinAll();
+    EXPECT_EQ(job.NetworkReport().restoredEntries, 1u);
+    EXPECT_EQ(platform->ArpCalls(), (std::vector<std::string>{"-s 192.168.1.90 02-C0-A7-A1-B2-C3",
+                                                              "-s 192.168.1.90 02-C0-A7-A1-B2-C3", "-d 192.168.1.90"}));
+}
+
+}  // namespace
