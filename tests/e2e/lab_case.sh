@@ -777,6 +777,91 @@ PY
         permanent_entry_added || fail "the job never added the neighbour entry"
         expect_no_entry_left
         ;;
+    network_link_flap)
+        # Our link goes down and up for a second while the job waits (a
+        # connection re-applied, a resume): the kernel flushes our entry.
+        # The job waits out the gap, sets the entry again and reaches the
+        # device, which listened throughout.
+        start_devsim --duration 60 --listen-after 8 "$device_mac"
+        start_neighbour_monitor
+        start_cli set "$device_mac" "$device_ip" --timeout 50
+        wait_for_line "$work/cli.log" "size 408" 20 || fail "no assignment ping"
+        "$lab" exec host ip link set lab0 down
+        sleep 1
+        "$lab" exec host ip link set lab0 up
+        wait_cli 60
+        expect_status 0
+        expect_log "No route to '$device_ip', waiting for the network"
+        expect_log "Entry for '$device_ip' is gone, setting it again"
+        expect_output "successfully assigned"
+        expect_no_entry_left
+        ;;
+    network_adapter_replaced)
+        # Our adapter goes away and comes back with a new index (a USB
+        # adapter re-plugged); the device, still powered, listens on.
+        start_devsim --duration 60 --listen-after 1000 "$device_mac"
+        start_cli set "$device_mac" "$device_ip" --timeout 50
+        wait_for_line "$work/cli.log" "size 408" 20 || fail "no assignment ping"
+        old_index=$("$lab" exec host cat /sys/class/net/lab0/ifindex)
+        "$lab" exec host ip link del lab0
+        sleep 1
+        "$lab" up
+        [[ $("$lab" exec host cat /sys/class/net/lab0/ifindex) != "$old_index" ]] || fail "the adapter kept its index"
+        start_devsim --duration 60 --listen-after 1 "$device_mac"
+        wait_cli 60
+        expect_status 0
+        expect_log "Entry for '$device_ip' is gone, setting it again"
+        expect_output "successfully assigned"
+        expect_no_entry_left
+        ;;
+    network_address_flush)
+        # The host's address is gone for 4 s (a failed DHCP renewal): the job
+        # sends nothing meanwhile, says so in its JSON events, and goes on.
+        start_devsim --duration 60 --listen-after 12 "$device_mac"
+        start_cli set "$device_mac" "$device_ip" --timeout 50 --json
+        wait_for_line "$work/cli.log" "size 408" 20 || fail "no assignment ping"
+        "$lab" exec host ip addr flush dev lab0
+        sleep 4
+        "$lab" exec host ip addr add 10.213.7.1/24 dev lab0
+        wait_cli 60
+        expect_status 0
+        python3 - "$work/cli.out" <<'PY' || fail "set --json: $(cat "$work/cli.out")"
+import json, sys
+objects = [json.loads(line) for line in open(sys.argv[1]).read().splitlines()]
+events = [o.get("event") for o in objects]
+assert "waiting_for_network" in events and "network_back" in events, events
+gone = next(o for o in objects if o.get("event") == "waiting_for_network")
+back = next(o for o in objects if o.get("event") == "network_back")
+assert gone["serial"] == "02C0A7000001" and gone["address"] == "10.213.7.50", gone
+assert 3 <= back["seconds"] - gone["seconds"] <= 8, (gone, back)
+assert objects[-1]["outcome"] == "assigned", objects[-1]
+PY
+        # Nothing was sent to the device while there was no route.
+        gone_line=$(grep -n "waiting for the network" "$work/cli.log" | head -n 1 | cut -d: -f1)
+        back_line=$(grep -n "back after" "$work/cli.log" | head -n 1 | cut -d: -f1)
+        [[ -n $gone_line && -n $back_line ]] || fail "the log does not tell the network's gap"
+        sed -n "${gone_line},${back_line}p" "$work/cli.log" | grep -q "Zorvel::Ping - Ping" && fail "pinged without a route"
+        expect_no_entry_left
+        ;;
+    no_raw_arp_only_host)
+        # Echo is open to every group, but the program lacks CAP_NET_RAW: its
+        # ARP probe cannot be sent. A plain kernel host that answers ARP but
+        # drops every echo request holds the address: it must not lose it.
+        "$lab" exec device ip addr add "$device_ip/24" dev lab1
+        "$lab" exec device sysctl -qw net.ipv4.icmp_echo_ignore_all=1
+        start_neighbour_monitor
+        start_on_host capsh --caps="cap_net_admin+eip cap_setpcap,cap_setuid,cap_setgid+ep" --keep=1 --user=nobody \
+            --addamb=cap_net_admin -- -c "exec $cli --verbose set $device_mac $device_ip --timeout 60"
+        wait_cli 20
+        expect_status 1
+        grep -qF "CAP_NET_RAW" "$work/cli.out" "$work/cli.log" || fail "the missing right is not named"
+        permanent_entry_added && fail "a permanent neighbour entry was added"
+        # The same host, checked by a run that has the right: in use.
+        start_cli set "$device_mac" "$device_ip" --timeout 60
+        wait_cli 30
+        expect_status 3
+        expect_no_entry_left
+        ;;
     *)
         fail "unknown case $case_name"
         ;;
