@@ -3,7 +3,7 @@
 //
 //   lab_bench HOST_NS DEVICE_NS ADDRIX_CLI DEVSIM [ROWS]
 //
-// ROWS names the rows to measure by their letters (default: all, "abcdefghij").
+// ROWS names the rows to measure by their letters (default: all, "abcdefghijk").
 #include "Child.h"
 #include "FrameFlood.h"
 
@@ -341,6 +341,41 @@ ThreadsSample ThreadsOfAFastBatch(const Lab& lab) {
     return sample;
 }
 
+// (k) From the moment the host's address (and so the route) returns to the
+// next assignment request that reaches the device, while `set --interval
+// 100` waits for a device that never listens; once per run of kRouteRuns.
+constexpr int kRouteRuns = 5;
+
+std::vector<double> RouteReturnToRequestMs(const Lab& lab) {
+    std::vector<double> delays;
+    Devsim device(lab, 1000.0, 90);
+    Child cli(NamespacePath(lab.hostNamespace),
+              {lab.cli, "set", kSerial, kAddress, "--interval", "100", "--timeout", "80"});
+    auto nextRequest = [&device](Clock::time_point deadline) -> std::optional<Clock::time_point> {
+        while (auto line = device.ReadEvent(deadline))
+            if (Contains(line->text, "\"seen\"") && Contains(line->text, "\"echo\"")) return line->arrived;
+        return std::nullopt;
+    };
+    // The entry is set once the requests reach the device.
+    if (!nextRequest(Clock::now() + std::chrono::seconds(20))) return delays;
+    for (int run = 0; run < kRouteRuns; ++run) {
+        RunIn(lab.hostNamespace, {"/usr/sbin/ip", "addr", "flush", "dev", "lab0"});
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // What reached the device before the route went is not the answer.
+        while (device.ReadEvent(Clock::now())) {
+        }
+        RunIn(lab.hostNamespace, {"/usr/sbin/ip", "addr", "add", "10.213.7.1/24", "dev", "lab0"});
+        const Clock::time_point back = Clock::now();
+        const std::optional<Clock::time_point> request = nextRequest(back + std::chrono::seconds(5));
+        if (!request) break;
+        delays.push_back(Ms(*request - back));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    cli.Signal(SIGTERM);
+    cli.Wait(Clock::now() + std::chrono::seconds(15));
+    return delays;
+}
+
 struct ScanSample {
     double wallMs = -1;
     int makerFound = 0;
@@ -429,7 +464,7 @@ int main(int argc, char** argv) {
     }
     Lab lab{argv[1], argv[2], argv[3], argv[4]};
     // The rows to measure, by letter; all by default.
-    const std::string rows = argc == 6 ? argv[5] : "abcdefghij";
+    const std::string rows = argc == 6 ? argv[5] : "abcdefghijk";
     auto wanted = [&rows](char row) { return rows.find(row) != std::string::npos; };
     long peakRssKb = 0;
 
@@ -514,6 +549,14 @@ int main(int argc, char** argv) {
                          sample->framesPerSecond, sample->listed);
     }
 
+    std::vector<double> routeDelays;
+    if (wanted('k')) {
+        routeDelays = RouteReturnToRequestMs(lab);
+        std::fprintf(stderr, "route back -> request:");
+        for (double delay : routeDelays) std::fprintf(stderr, " %.0f ms", delay);
+        std::fprintf(stderr, "\n");
+    }
+
     auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     double reaction = Median(cliReaction);
     double cancel = Median(cancelMs);
@@ -581,6 +624,11 @@ int main(int argc, char** argv) {
         std::printf("%-62s %12.2f %%\n", "    the same with --all: every frame reaches the program", watchAll.cpuPercent);
         std::printf("    %.0f frames/s reached the host side, %d devices listed\n", watchAll.framesPerSecond,
                     watchAll.listed);
+    }
+    if (wanted('k')) {
+        const double median = routeDelays.size() == kRouteRuns ? Median(routeDelays) : -1;
+        std::printf("%-62s %11.0f ms %12s %8s\n", "(k) route back -> next request, --interval 100 (median of 5)",
+                    median, "<= 100 ms", verdict(median >= 0 && median <= 100));
     }
     if (entryLeft) std::printf("a cancelled run left its neighbour entry behind\n");
     if (!cancelStatusOk) std::printf("a cancelled run did not exit with 128 plus the signal's number\n");
