@@ -22,6 +22,8 @@ std::string NetworkRightsWarning(const NetworkRights& rights, bool needsNeighbou
 
 std::string RefusalReason(uint32_t code) {
     Platform& platform = Platform::Current();
+    if (platform.IsPermissionError(code) && platform.GetNetworkRights().grant == NetworkRights::Grant::Elevation)
+        return LoadText(kIdsElevationMissing);
     OsVersion version;
     const bool linux = platform.GetOsVersion(version) && version.platformId == kPlatformOther;
     if (linux && platform.IsPermissionError(code)) {

@@ -11,7 +11,8 @@
 std::string NetworkRightsWarning(const NetworkRights& rights, bool needsNeighbours, const std::string& program);
 
 // Why the system refused a change of the neighbour table, from its error
-// `code`: a missing right names the group addrix where the program is the
-// installed one (under /usr) and the capability for a build tree, where
-// the system is Linux; anything else is told in the system's own words.
+// `code`: a missing right is the elevation a system grants by its token
+// (Windows), or, on Linux, the group addrix where the program is the
+// installed one (under /usr) and the capability for a build tree; anything
+// else is told in the system's own words.
 std::string RefusalReason(uint32_t code);

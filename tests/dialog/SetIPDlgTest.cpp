@@ -287,6 +287,25 @@ TEST_F(DialogFixture, ARefusedEntryTellsWhyAfterItsMessage) {
     }
 }
 
+// Where rights come with an elevated token (Windows), access denied asks for
+// the elevated prompt.
+TEST_F(DialogFixture, AnEntryRefusedWithoutElevationAsksForIt) {
+    platform->rights.grant = NetworkRights::Grant::Elevation;
+    platform->onSetNeighbour = [this](IPv4Address, const MacAddress&) {
+        platform->SetLastError(FakePlatform::kPermissionError);
+        return false;
+    };
+    Open();
+    StartAssignment();
+    ASSERT_TRUE(view.WaitFor([&] { return !dialog->IsBusy(); }));
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_NE(view.shown[0].text.find("could not be bound to 02C0A7A1B2C3"), std::string::npos);
+    EXPECT_NE(view.shown[0].text.find("\n\nTARVIK Addrix cannot change the neighbour (ARP) table: that needs an "
+                                      "administrator's rights"),
+              std::string::npos)
+        << view.shown[0].text;
+}
+
 TEST_F(DialogFixture, AnEntryThatCannotBeAddedEndsTheAttemptWithAMessage) {
     Open();
     platform->onSetNeighbour = [](IPv4Address, const MacAddress&) { return false; };
