@@ -52,9 +52,13 @@ in_host "$wine" "$cli" --verbose --quiet set 02C0A7000001 10.213.7.50 --timeout 
     >"$work/set.out" 2>"$work/set.err"
 status=$?
 [[ $status -eq 1 ]] || fail "set exited with $status, not 1"
-grep -q "could not be bound to 02C0A7000001" "$work/set.out" || fail "set gave no message"
+# Wine's SendARP is a stub: the address cannot be checked, so it is not free,
+# and the run stops before it touches the table.
+grep -q "could not check whether 10.213.7.50 is free: its ARP probe could not be sent" "$work/set.out" ||
+    fail "set gave no message naming the check"
 grep -q "SendARP for '10.213.7.50' was not sent" "$work/set.err" || fail "set did not tell that its probe was not sent"
-grep -q "the table has no entry binding '10.213.7.50'" "$work/set.err" || fail "set did not tell why the entry failed"
+grep -q "The ARP probe for '10.213.7.50' could not be sent, cannot use address" "$work/set.err" ||
+    fail "set did not log why it stopped"
 
 in_host "$wine" "$cli" scan >"$work/scan.out" 2>"$work/scan.err"
 status=$?
