@@ -25,7 +25,7 @@ std::string MacPrefixDigits(const std::string& typed) {
 
 std::string UsageText() {
     const PlatformHelp& help = ThisSystemsHelp();
-    return "usage: addrix-cli [--verbose [--quiet]] COMMAND ...\n"
+    return std::string("usage: addrix-cli [--verbose [--quiet]] COMMAND ...\n"
            "\n"
            "  set SERIAL ADDRESS [--timeout SECONDS] [--interval MS] [--json]\n"
            "      gives the device with serial number SERIAL (its MAC address as 12\n"
@@ -59,8 +59,8 @@ std::string UsageText() {
            "      system name; other), its address if it has one, first and last seen\n"
            "      and its number of frames. It sends nothing. On a terminal the table is\n"
            "      redrawn in place; otherwise one line (--json: object) per new\n"
-           "      observation. It ends on Ctrl-C (exit 0) or after S seconds. Needs\n"
-           "      CAP_NET_RAW; not offered on Windows yet.\n"
+           "      observation. It ends on Ctrl-C (exit 0) or after S seconds.\n") +
+           help.watchNeeds +
            "  home ADDRESS [--open] [--json]\n"
            "      pings ADDRESS up to four times and prints the device's home-page URL;\n"
            "      --open also opens it in the default web browser.\n"

@@ -13,6 +13,8 @@ struct PlatformHelp {
     const char* stopping;
     // What an ARP sweep needs, for the message of a sweep that could not be made.
     const char* sweepNeeds;
+    // The end of `watch`'s description: what it needs, where it is offered.
+    const char* watchNeeds;
 };
 
 const PlatformHelp& ThisSystemsHelp();

@@ -13,6 +13,7 @@ const PlatformHelp& ThisSystemsHelp() {
         "SIGTERM, SIGHUP or SIGQUIT cancelled it (130, 143, 129, 131; the neighbour\n"
         "entries are removed first).",
         "this needs CAP_NET_RAW, and a system that offers it",
+        "      Needs CAP_NET_RAW.\n",
     };
     return help;
 }

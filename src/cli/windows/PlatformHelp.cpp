@@ -15,6 +15,7 @@ const PlatformHelp& ThisSystemsHelp() {
         "(the neighbour entries are removed first).",
         "SendARP of the system's IP helper library is missing or refuses to send, "
         "as under Wine",
+        "      Not offered on Windows yet: it needs a packet driver.\n",
     };
     return help;
 }
