@@ -171,14 +171,11 @@ bool SetIP::PingOverlapping(IPv4Address address) {
         const uint16_t payloadSize = kAssignmentPayloadSizes[attempt % std::size(kAssignmentPayloadSizes)];
         const uint32_t sentTick = platform.GetTickCount();
         Zorvel::PingInSeries(*series, address, kEchoTimeoutMs, payloadSize);
-        for (;;) {
-            const uint32_t elapsed = platform.GetTickCount() - sentTick;
-            if (elapsed >= intervalMs_ || !running) break;
-            if (series->AwaitReply(intervalMs_ - elapsed, cancel_.get())) return true;
-            // Nothing left to listen for: the rest of the interval is quiet.
-            if (running) cancel_->WaitFor(intervalMs_ - std::min(intervalMs_, platform.GetTickCount() - sentTick));
-            break;
-        }
+        auto restOfInterval = [&] { return intervalMs_ - std::min(intervalMs_, platform.GetTickCount() - sentTick); };
+        if (series->AwaitReply(restOfInterval(), cancel_.get())) return true;
+        // The wait ends early when no request is left waiting: the rest of
+        // the interval is quiet.
+        if (running) cancel_->WaitFor(restOfInterval());
     }
     return false;
 }
