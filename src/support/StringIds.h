@@ -39,6 +39,9 @@ constexpr unsigned kIdsSocketsNotStarted = 230;
 constexpr unsigned kIdsNetworkRightsMissing = 240;
 // The same on a system that grants them by elevation (Windows).
 constexpr unsigned kIdsElevationMissing = 241;
+// Start-up where the network rights belong to a helper program that this
+// user may not run: PROGRAM is the helper's path.
+constexpr unsigned kIdsHelperNotAllowed = 242;
 // Captions of the third button: idle, and while an assignment runs.
 constexpr unsigned kIdsExit = 250;
 constexpr unsigned kIdsCancel = 251;
