@@ -84,7 +84,9 @@ void Pump(const std::shared_ptr<Shared>& shared) {
         if (status == ChildProgram::ReadStatus::TimedOut) continue;
         if (status == ChildProgram::ReadStatus::Ended) break;
         if (stream == ChildProgram::Stream::Error) {
-            if (!RelayHelperLogLine(line) && !line.empty()) errorText += errorText.empty() ? line : "\n" + line;
+            // Its own messages, paragraphs and all; leading blank lines dropped.
+            if (!RelayHelperLogLine(line) && !(errorText.empty() && line.empty()))
+                errorText += errorText.empty() ? line : "\n" + line;
             continue;
         }
         const HelperLine read = ReadHelperLine(line);
@@ -101,6 +103,7 @@ void Pump(const std::shared_ptr<Shared>& shared) {
             shared->network = summary->report;
         }
     }
+    while (!errorText.empty() && errorText.back() == '\n') errorText.pop_back();
     const std::optional<ProgramExit> exit = shared->child->Wait(kReapWaitMs);
     bool cancelled = false;
     {
