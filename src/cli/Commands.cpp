@@ -311,7 +311,12 @@ int Home(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     if (!line.json) out << *url << std::endl;
     int status = kExitDone;
-    if (line.openBrowser && !Platform::Current().OpenUrl(*url)) {
+    // The browser gets none of this program's rights, whatever it inherits.
+    if (line.openBrowser && !Platform::Current().DropNetworkRights()) {
+        log.Error("Could not give up the network rights before launching the browser");
+        err << StoredText(kIdsBrowserNotLaunched) << "\n";
+        status = kExitToolFailure;
+    } else if (line.openBrowser && !Platform::Current().OpenUrl(*url)) {
         log.Error("Could not launch web browser");
         err << StoredText(kIdsBrowserNotLaunched) << "\n";
         status = kExitToolFailure;

@@ -315,6 +315,11 @@ public:
     virtual AdapterList GetAdapters() = 0;
     virtual bool GetOsVersion(OsVersion& version) = 0;
     virtual NetworkRights GetNetworkRights() = 0;
+    // Gives up for good the network rights this process holds by itself
+    // (Linux: its capabilities), before it starts a program that must not
+    // have them; where rights come with the whole process's token (Windows)
+    // there is nothing to give up. False when the system refused.
+    virtual bool DropNetworkRights() = 0;
 
     // --- Shell and program -------------------------------------------------
     // Opens a URL in the default web browser; false when that failed.

@@ -325,7 +325,13 @@ TEST_F(CliTest, HomeFindsTheDeviceOrReportsItsAbsence) {
         SCOPED_TRACE(c.name);
         platform->ClearRecords();
         platform->onEcho = [&c](const FakePlatform::EchoCall&) { return c.answers; };
-        platform->onOpenUrl = [&c](const std::string&) { return c.browserOpens; };
+        platform->rights = NetworkRights{};
+        platform->networkRightsDropped = false;
+        bool droppedBeforeOpening = false;
+        platform->onOpenUrl = [&](const std::string&) {
+            droppedBeforeOpening = platform->networkRightsDropped;
+            return c.browserOpens;
+        };
         CommandLine line;
         line.command = CommandLine::Command::Home;
         line.address = "192.168.1.090";
@@ -339,6 +345,8 @@ TEST_F(CliTest, HomeFindsTheDeviceOrReportsItsAbsence) {
             EXPECT_EQ(call.payloadSize, 0u);
         }
         EXPECT_EQ(platform->OpenedUrls(), c.opened);
+        // The browser gets none of the rights this program may hold.
+        EXPECT_EQ(droppedBeforeOpening, !c.opened.empty());
         EXPECT_EQ(err.str().empty(), c.browserOpens);
     }
 }

@@ -363,6 +363,12 @@ bool FakePlatform::GetOsVersion(OsVersion& version) {
 
 NetworkRights FakePlatform::GetNetworkRights() { return rights; }
 
+bool FakePlatform::DropNetworkRights() {
+    networkRightsDropped = true;
+    rights.canSendEcho = rights.canChangeNeighbours = rights.canProbeArp = false;
+    return true;
+}
+
 bool FakePlatform::OpenUrl(const std::string& url) {
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -78,6 +78,7 @@ public:
     static constexpr uint32_t kPermissionError = 1;
     std::map<unsigned, std::string> strings = CopyBuiltInStrings();  // id -> text; the program's own at first
     NetworkRights rights;
+    bool networkRightsDropped = false;  // set by DropNetworkRights
     bool socketsAvailable = true;
     bool cancelEventsAvailable = true;
     // Addresses that another process holds (network order): LockAddress
@@ -145,6 +146,7 @@ public:
     AdapterList GetAdapters() override;
     bool GetOsVersion(OsVersion& version) override;
     NetworkRights GetNetworkRights() override;
+    bool DropNetworkRights() override;
 
     bool OpenUrl(const std::string& url) override;
     std::string GetProgramPath() override;

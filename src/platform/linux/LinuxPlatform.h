@@ -56,6 +56,7 @@ public:
     AdapterList GetAdapters() override;
     bool GetOsVersion(OsVersion& version) override;
     NetworkRights GetNetworkRights() override;
+    bool DropNetworkRights() override;
 
     bool OpenUrl(const std::string& url) override;
     std::string GetProgramPath() override;
