@@ -195,15 +195,30 @@ TEST_F(HelperJobTest, AHandleGivenUpClosesTheHelpersInputAndHearsNothingMore) {
     EXPECT_TRUE(Outcomes().empty());
 }
 
-// A helper that cannot be started fails the job at once, saying why.
+// A helper that cannot be started fails the job at once, saying why: a user
+// who may not run it learns how to be allowed to.
 TEST_F(HelperJobTest, AHelperThatCannotStartFailsTheJobAtOnce) {
-    platform->onStartProgram = [](const std::string&, const std::vector<std::string>&) { return nullptr; };
-    platform->errorMessages[2] = "No such file or directory";
-    AssignmentJob job(Recording(), kHelper);
-    job.Start(request);
-    EXPECT_EQ(job.Reported(), SetIPEvent::Failed);
-    EXPECT_EQ(job.Failure().messageId, 213u);
-    EXPECT_EQ(job.Failure().reason, "The helper " + kHelper + " could not be started: No such file or directory");
+    struct Case {
+        uint32_t error;
+        std::string reason;
+    } cases[] = {
+        {2, "The helper " + kHelper + " could not be started: No such file, or directory"},
+        {FakePlatform::kPermissionError, "TARVIK Addrix cannot assign addresses for you: its network rights belong to "
+                                         "its helper " + kHelper + ", which only members of the group addrix may run."},
+    };
+    platform->errorMessages[2] = "No such file; or directory";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        platform->onStartProgram = [&c, this](const std::string&, const std::vector<std::string>&) {
+            platform->SetLastError(c.error);
+            return nullptr;
+        };
+        AssignmentJob job(Recording(), kHelper);
+        job.Start(request);
+        EXPECT_EQ(job.Reported(), SetIPEvent::Failed);
+        EXPECT_EQ(job.Failure().messageId, 213u);
+        EXPECT_EQ(job.Failure().reason.rfind(c.reason, 0), 0u) << job.Failure().reason;
+    }
 }
 
 // Lines the helper might write, or that a broken one might, read safely.

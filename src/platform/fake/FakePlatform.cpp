@@ -402,7 +402,9 @@ NetworkRights FakePlatform::GetProgramRights(const std::string&) { return helper
 
 std::unique_ptr<ChildProgram> FakePlatform::StartProgram(const std::string& path,
                                                          const std::vector<std::string>& arguments) {
-    std::unique_ptr<ChildProgram> child = onStartProgram ? onStartProgram(path, arguments) : nullptr;
-    if (!child) SetLastError(2);
-    return child;
+    if (!onStartProgram) {
+        SetLastError(2);
+        return nullptr;
+    }
+    return onStartProgram(path, arguments);
 }

@@ -70,8 +70,8 @@ public:
     std::string jobHelperPath;
     bool mayRunHelper = true;
     NetworkRights helperRights;
-    // A program start: (path, arguments) -> the child; default: the start
-    // fails with error 2.
+    // A program start: (path, arguments) -> the child, or null with the last
+    // error set; default: the start fails with error 2.
     std::function<std::unique_ptr<ChildProgram>(const std::string&, const std::vector<std::string>&)>
         onStartProgram;
     // The error code that means a missing right.
