@@ -274,9 +274,9 @@ public:
 
     // --- Neighbour (ARP) table and address ownership --------------------------
     // Takes `address` for this run; null when another run, in this process or
-    // another, holds it (or the lock cannot be had at all). The lock's scope
-    // is the neighbour table's: the network namespace on Linux, the host on
-    // Windows.
+    // another, holds it (last error 0), or when the lock cannot be had at all
+    // (the last error says why). The lock's scope is the neighbour table's:
+    // the network namespace on Linux, the host on Windows.
     virtual std::unique_ptr<AddressLock> LockAddress(IPv4Address address) = 0;
     // Binds `address` to `mac` with a static entry, marked as ours (Linux:
     // the tag; Windows: a record in the program's journal of entries),

@@ -291,7 +291,14 @@ void FakePlatform::Sleep(uint32_t milliseconds) { RecordWait(milliseconds); }
 std::unique_ptr<AddressLock> FakePlatform::LockAddress(IPv4Address address) {
     const uint32_t value = address.GetNetworkOrder();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (addressesHeldElsewhere.count(value) != 0 || !locked_.insert(value).second) return nullptr;
+    if (lockError != 0) {
+        SetLastError(lockError);
+        return nullptr;
+    }
+    if (addressesHeldElsewhere.count(value) != 0 || !locked_.insert(value).second) {
+        SetLastError(0);
+        return nullptr;
+    }
     return std::make_unique<FakeAddressLock>(*this, value);
 }
 

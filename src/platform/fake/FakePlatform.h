@@ -84,6 +84,9 @@ public:
     // Addresses that another process holds (network order): LockAddress
     // refuses them as it refuses those this process holds.
     std::set<uint32_t> addressesHeldElsewhere;
+    // When not 0, no lock can be had at all: LockAddress refuses every
+    // address with this last error.
+    uint32_t lockError = 0;
     std::atomic<uint32_t> tickCount{0};  // read by workers, set by tests
     LocalTime localTime{9, 15, 2, 31, 6, 12};
 
