@@ -443,6 +443,21 @@ TEST_F(CliTest, CleanRemovesTheEntriesNoLiveRunOwnsAndListsThem) {
     EXPECT_TRUE(platform->ArpCalls().empty());
 }
 
+// A lock out of reach (not held: refused) cannot tell whether a run owns the
+// entry, so the entry stays, and clean says why.
+TEST_F(CliTest, CleanKeepsAnEntryWhoseLockItCannotTake) {
+    platform->SetOwnNeighbours({TaggedEntry(51)});
+    platform->lockError = FakePlatform::kPermissionError;
+    CommandLine line;
+    line.command = CommandLine::Command::Clean;
+    std::ostringstream out, err;
+    EXPECT_EQ(AddrixCli::Clean(line, out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("addrix-cli: cannot take the lock of 192.168.1.51, so its entry stays: ", 0), 0u)
+        << err.str();
+    EXPECT_TRUE(platform->ArpCalls().empty());
+}
+
 TEST_F(CliTest, CleanWithoutTheRightToChangeNeighboursTouchesNothing) {
     platform->rights.canChangeNeighbours = false;
     platform->rights.canSendEcho = false;  // not needed: clean sends nothing
