@@ -861,24 +861,18 @@ PY
             fail "no \"not seen\" row for line 2: $(cat "$work/cli.out")"
         expect_neighbour_table_clean
         ;;
-    dialog)
+    dialog | dialog_helper)
         # The dialog, offscreen, typed into and started with its own button;
         # the device restarts a couple of seconds later. The job runs in the
-        # dialog's own process, as where no helper is installed beside it.
+        # dialog's own process, as where no helper is installed beside it,
+        # or in the helper, which alone holds the network rights.
+        helper=""
+        [[ $case_name == dialog_helper ]] && helper=$cli
         start_devsim --duration 60 --listen-after 2 "$device_mac"
         start_neighbour_monitor
-        run_dialog TheSetIPButtonAssignsTheDeviceAndReportsSuccess ""
+        run_dialog TheSetIPButtonAssignsTheDeviceAndReportsSuccess "$helper"
         grep -q "\"event\":\"adopted\".*\"ip\":\"$device_ip\"" "$work/events" || fail "device did not adopt $device_ip"
         permanent_entry_added || fail "the job never added the neighbour entry"
-        expect_no_entry_left
-        ;;
-    dialog_helper)
-        # The same through the helper, which alone holds the network rights.
-        start_devsim --duration 60 --listen-after 2 "$device_mac"
-        start_neighbour_monitor
-        run_dialog TheSetIPButtonAssignsTheDeviceAndReportsSuccess "$cli"
-        grep -q "\"event\":\"adopted\".*\"ip\":\"$device_ip\"" "$work/events" || fail "device did not adopt $device_ip"
-        permanent_entry_added || fail "the helper never added the neighbour entry"
         expect_no_entry_left
         expect_no_helper_left
         ;;
