@@ -182,7 +182,9 @@ private:
 // The capability bits that a file's "security.capability" attribute grants
 // as permitted and raises as effective at exec (the lower 32 of them).
 uint32_t FileCapabilities(const std::string& path) {
-    vfs_cap_data data{};
+    // Room for the namespaced form too (set inside a user namespace), whose
+    // first fields are those of the plain one.
+    vfs_ns_cap_data data{};
     const ssize_t size = ::getxattr(path.c_str(), "security.capability", &data, sizeof data);
     if (size < static_cast<ssize_t>(XATTR_CAPS_SZ_2)) return 0;
     if ((data.magic_etc & VFS_CAP_FLAGS_EFFECTIVE) == 0) return 0;
