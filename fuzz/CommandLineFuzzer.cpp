@@ -17,7 +17,7 @@ bool SameLine(const CommandLine& a, const CommandLine& b) {
            a.timeoutSeconds == b.timeoutSeconds && a.intervalMs == b.intervalMs && a.parallel == b.parallel &&
            a.interface == b.interface && a.maxHosts == b.maxHosts && a.prefix == b.prefix && a.all == b.all &&
            a.durationSeconds == b.durationSeconds &&
-           a.openBrowser == b.openBrowser && a.json == b.json && a.verbose == b.verbose && a.quiet == b.quiet;
+           a.openBrowser == b.openBrowser && a.stopOnInputEnd == b.stopOnInputEnd && a.json == b.json && a.verbose == b.verbose && a.quiet == b.quiet;
 }
 
 // The arguments that ask for `line`: the program's own options, then the
@@ -44,6 +44,7 @@ std::optional<std::vector<std::string>> WriteOut(const CommandLine& line) {
             option("--timeout", line.timeoutSeconds, CommandLine::kDefaultTimeoutSeconds);
             option("--interval", line.intervalMs, CommandLine::kDefaultIntervalMs);
             if (line.json) arguments.push_back("--json");
+            if (line.stopOnInputEnd) arguments.push_back("--stop-on-eof");
             return arguments;
         case CommandLine::Command::Home:
             arguments.insert(arguments.end(), {"home", line.address});
@@ -81,7 +82,7 @@ void CheckConsistent(const CommandLine& line) {
             FUZZ_CHECK(line.timeoutSeconds >= 1 && line.timeoutSeconds <= 999999);
             break;
         case CommandLine::Command::Home:
-            FUZZ_CHECK(line.serialNumber.empty());
+            FUZZ_CHECK(line.serialNumber.empty() && !line.stopOnInputEnd);
             FUZZ_CHECK(line.timeoutSeconds == CommandLine::kDefaultTimeoutSeconds);
             break;
         case CommandLine::Command::Watch:

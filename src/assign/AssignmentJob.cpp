@@ -1,22 +1,18 @@
 #include "assign/AssignmentJob.h"
 
-AssignmentJob::AssignmentJob(Callbacks callbacks) : callbacks_(std::move(callbacks)) {}
+AssignmentJob::AssignmentJob(Callbacks callbacks, std::string helperProgram)
+    : callbacks_(std::move(callbacks)), helperProgram_(std::move(helperProgram)) {}
 
 AssignmentJob::~AssignmentJob() { Release(); }
 
 void AssignmentJob::Start(const AssignmentRequest& request) {
     Release();
-    job_ = new SetIP;
-    job_->AddListener(this, 0);
-    job_->SetStageCallback([this](SetIPStage stage) {
-        stage_ = stage;
-        if (callbacks_.stage) callbacks_.stage(stage);
-    });
-    job_->Set(request);
+    runner_ = helperProgram_.empty() ? MakeLocalJobRunner(*this) : MakeHelperJobRunner(*this, helperProgram_);
+    runner_->Start(request);
 }
 
 void AssignmentJob::Cancel() {
-    if (job_ && !Reported()) job_->Cancel();
+    if (runner_ && !Reported()) runner_->Cancel();
 }
 
 void AssignmentJob::Interrupt() {
@@ -45,35 +41,36 @@ SetIPFailure AssignmentJob::Failure() {
     return failure_;
 }
 
-SetIPNetworkReport AssignmentJob::NetworkReport() const { return job_ ? job_->NetworkReport() : networkReport_; }
+SetIPNetworkReport AssignmentJob::NetworkReport() const {
+    return runner_ ? runner_->NetworkReport() : networkReport_;
+}
 
 bool AssignmentJob::Stop(uint32_t waitMs) {
-    if (!job_) return true;
+    if (!runner_) return true;
     Cancel();
-    const bool stopped = job_->WaitForStoped(waitMs);
+    const bool stopped = runner_->Finish(waitMs);
     Release();
     return stopped;
 }
 
 void AssignmentJob::Release() {
-    if (!job_) return;
-    // Unregistered first: after Destroy only the worker may touch the job,
-    // and no callback may reach this handle once it is gone.
-    job_->RemoveListener(this);
-    job_->SetStageCallback(nullptr);
-    networkReport_ = job_->NetworkReport();
-    job_->Destroy();
-    job_ = nullptr;
+    if (!runner_) return;
+    networkReport_ = runner_->NetworkReport();
+    runner_.reset();
 }
 
-bool AssignmentJob::OnEvent(SetIPEvent event, uintptr_t) {
+void AssignmentJob::OnStage(SetIPStage stage) {
+    stage_ = stage;
+    if (callbacks_.stage) callbacks_.stage(stage);
+}
+
+void AssignmentJob::OnOutcome(SetIPEvent event, const SetIPFailure& failure) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (event_) return false;
+        if (event_) return;
         event_ = event;
-        if (event == SetIPEvent::Failed) failure_ = job_->Failure();
+        failure_ = failure;
     }
     changed_.notify_all();
     if (callbacks_.outcome) callbacks_.outcome(event);
-    return false;
 }

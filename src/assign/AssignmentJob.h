@@ -1,12 +1,15 @@
 // One assignment job, owned by the front end that starts it: the one place
-// that creates the SetIP, registers as its listener, starts it, cancels it,
-// waits for it and gives it up with Thread::Destroy. The dialog, `addrix-cli
-// set` and every row of a batch run their job through it.
+// that starts it, cancels it, waits for it and gives it up, wherever it runs:
+// in this process (a SetIP on its own worker, given up with Thread::Destroy),
+// or in the helper program that holds the network rights a front end lacks.
+// The dialog, `addrix-cli set` and every row of a batch run their job
+// through it.
 //
 // The callbacks run on the job's worker and must return promptly; a front
 // end posts or records what they tell it and acts on its own thread.
 #pragma once
 
+#include "assign/JobRunner.h"
 #include "assign/SetIP.h"
 #include "assign/SetIPListener.h"
 #include "values/AssignmentRequest.h"
@@ -15,10 +18,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
-class AssignmentJob final : private SetIPListener {
+class AssignmentJob final : private JobReports {
 public:
     struct Callbacks {
         // The job's outcome, once.
@@ -27,7 +32,10 @@ public:
         std::function<void(SetIPStage)> stage;
     };
 
-    explicit AssignmentJob(Callbacks callbacks = {});
+    // With `helperProgram` empty the job runs in this process; otherwise in
+    // that program (Platform::GetJobHelperPath), which this process starts
+    // for each job and stops by closing its input.
+    explicit AssignmentJob(Callbacks callbacks = {}, std::string helperProgram = {});
     // Gives the job up without waiting; its worker finishes on its own.
     ~AssignmentJob();
     AssignmentJob(const AssignmentJob&) = delete;
@@ -51,19 +59,21 @@ public:
     SetIPFailure Failure();
     // What the network did to the job so far (kept once it is given up).
     SetIPNetworkReport NetworkReport() const;
-    // Cancels the job unless it reported, waits up to `waitMs` for its
-    // worker to finish (and so to remove its entry) and gives it up. False
-    // when the worker did not finish in time.
+    // Cancels the job unless it reported, waits up to `waitMs` for it to
+    // finish (and so to remove its entry) and gives it up. False when it did
+    // not finish in time; a helper that did not is killed.
     bool Stop(uint32_t waitMs);
     // Whether a job is attached (started and not yet given up).
-    bool IsAttached() const { return job_ != nullptr; }
+    bool IsAttached() const { return runner_ != nullptr; }
 
 private:
-    bool OnEvent(SetIPEvent event, uintptr_t context) override;
+    void OnStage(SetIPStage stage) override;
+    void OnOutcome(SetIPEvent event, const SetIPFailure& failure) override;
     void Release();
 
     Callbacks callbacks_;
-    SetIP* job_ = nullptr;
+    std::string helperProgram_;
+    std::unique_ptr<JobRunner> runner_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<SetIPEvent> event_;

@@ -109,7 +109,7 @@ public:
             if (device.stage != DeviceState::Stage::Done) continue;
             const Outcome outcome = device.outcome.value_or(Outcome::Failed);
             DeviceRecord record{device.row.SerialNumber(), device.row.Address(), outcome, ExitStatusFor(outcome, stopSignal_()),
-                                device.Seconds(now), device.row.line, device.row.label};
+                                device.Seconds(now), device.row.line, device.row.label, std::nullopt};
             out_ << DeviceJson(record) << std::endl;
         }
     }

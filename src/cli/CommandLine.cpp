@@ -35,6 +35,8 @@ std::string UsageText() {
            "      for the device's answer for at most SECONDS (default 1200, 20 minutes).\n"
            "      --interval MS (100 to 1000, default 1000) sends the next echo request\n"
            "      every MS milliseconds; each still waits its whole second for an answer.\n"
+           "      --stop-on-eof stops the run as a stop signal would (exit 129) when\n"
+           "      standard input ends: for a program that runs set as its helper.\n"
            "  batch FILE [--parallel N] [--timeout SECONDS] [--interval MS] [--report CSV] [--json]\n"
            "      does what set does for every device of FILE (\"-\": standard input), at\n"
            "      most N at once (default 32). FILE is CSV: serial,address[,label] per\n"
@@ -117,6 +119,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     set->add_option("ADDRESS", line.address)->required();
     timing(set);
     set->add_flag("--json", line.json);
+    set->add_flag("--stop-on-eof", line.stopOnInputEnd);
 
     CLI::App* batch = command("batch");
     batch->add_option("FILE", line.listFile)->required();

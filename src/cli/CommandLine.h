@@ -31,6 +31,7 @@ struct CommandLine {
     unsigned durationSeconds = 0;                      // watch: 0 until stopped
     bool all = false;          // scan, watch --all: every host or device
     bool openBrowser = false;  // home --open
+    bool stopOnInputEnd = false;  // set --stop-on-eof: stop when standard input ends
     bool json = false;         // one JSON object per device or host on standard output
     bool verbose = false;      // diagnostic lines to standard error
     bool quiet = false;        // with verbose: only the diagnostic error lines

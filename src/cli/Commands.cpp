@@ -20,7 +20,11 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace AddrixCli {
 namespace {
@@ -64,6 +68,40 @@ bool HasNetworkRights(const CommandLine& line, bool needsNeighbours, std::ostrea
     return false;
 }
 
+// The number of SIGHUP, whose exit status a run stopped by the end of its
+// input takes: its reader has hung up.
+constexpr int kHangUpSignal = 1;
+
+// Calls `onEnd` once standard input has ended, on a thread of its own, until
+// destroyed. The thread blocks in its read for the rest of the process, so
+// it is left to the process's end; it only touches what it shares with this
+// object, which it holds itself.
+class InputEndWatch {
+public:
+    explicit InputEndWatch(std::function<void()> onEnd) : shared_(std::make_shared<Shared>()) {
+        shared_->onEnd = std::move(onEnd);
+        std::thread([shared = shared_] {
+            while (std::cin.get() != std::char_traits<char>::eof()) {
+            }
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->onEnd) shared->onEnd();
+        }).detach();
+    }
+    ~InputEndWatch() {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->onEnd = nullptr;
+    }
+    InputEndWatch(const InputEndWatch&) = delete;
+    InputEndWatch& operator=(const InputEndWatch&) = delete;
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::function<void()> onEnd;
+    };
+    std::shared_ptr<Shared> shared_;
+};
+
 }  // namespace
 
 CheckedInput CheckSetInput(const std::string& typedSerialNumber, const std::string& typedAddress,
@@ -100,11 +138,16 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
     // The watcher comes first: the job's worker must inherit the blocked signals.
     AssignmentJob job;
     std::atomic<int> stopSignal{0};
-    SignalWatcher signals([&job, &stopSignal](int signal) {
+    auto stop = [&job, &stopSignal](int signal) {
         int none = 0;
         stopSignal.compare_exchange_strong(none, signal);
         job.Interrupt();
-    });
+    };
+    SignalWatcher signals(stop);
+    // A program that runs set as its helper stops it by closing the pipe,
+    // and so does its own end, however it comes.
+    std::optional<InputEndWatch> inputEnd;
+    if (line.stopOnInputEnd) inputEnd.emplace([&stop] { stop(kHangUpSignal); });
     SetSeenReport progress(serial, line.json, out, err);
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + input.request->timeout;
@@ -122,6 +165,8 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
         if (reported || stopSignal != 0 || std::chrono::steady_clock::now() >= deadline) break;
         const SetIPStage stage = job.Stage();
         if (stage == shown) continue;
+        if (line.json && shown == SetIPStage::Checking)
+            progress.Write(NetworkEventJson("waiting_for_device", serial, address, secondsSince()));
         if (stage == SetIPStage::WaitingForNetwork || shown == SetIPStage::WaitingForNetwork) {
             const bool gone = stage == SetIPStage::WaitingForNetwork;
             progress.Write(line.json ? NetworkEventJson(gone ? "waiting_for_network" : "network_back", serial, address,
@@ -149,7 +194,9 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const SetIPFailure failure = job.Failure();
     const std::string message = OutcomeMessage(outcome, address, serial, &failure);
     if (line.json) {
-        out << DeviceJson({serial, address, outcome, status, seconds, std::nullopt, std::nullopt}) << std::endl;
+        out << DeviceJson({serial, address, outcome, status, seconds, std::nullopt, std::nullopt,
+                           outcome == Outcome::Failed ? std::optional<SetIPFailure>(failure) : std::nullopt})
+            << std::endl;
     } else if (!message.empty()) {
         out << message << std::endl;
     }

@@ -20,6 +20,10 @@ std::string DeviceJson(const DeviceRecord& record) {
     object["outcome"] = OutcomeName(record.outcome);
     object["exit"] = record.exitStatus;
     object["seconds"] = Rounded(record.seconds, 0.001);
+    if (record.failure && record.failure->messageId != 0) {
+        object["message_id"] = record.failure->messageId;
+        if (!record.failure->reason.empty()) object["reason"] = record.failure->reason;
+    }
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -14,6 +14,10 @@
 //   outcome  OutcomeName
 //   exit     the exit status this outcome stands for
 //   seconds  from the job's start to its outcome (0 when not started)
+// and, for set only, when the outcome is "failed" and says why,
+//   message_id  the number of the message that tells it (213: the entry was
+//               refused; 217, 218: a check could not run)
+//   reason      the system's reason, as the message's second paragraph; absent when none
 // and, for batch only,
 //   line     the device's line in the list
 //   label    the list's label, "" when it has none
@@ -25,6 +29,7 @@ struct DeviceRecord {
     double seconds = 0;
     std::optional<unsigned> line;
     std::optional<std::string> label;
+    std::optional<SetIPFailure> failure;
 };
 std::string DeviceJson(const DeviceRecord& record);
 
@@ -101,8 +106,10 @@ struct SeenRecord {
 std::string SeenEventJson(const std::string& serialNumber, const SeenRecord& record);
 std::string SeenSummaryJson(const std::string& serialNumber, const std::optional<SeenRecord>& last);
 
-// What the network did while `set` waited:
-//   event    "waiting_for_network" when the route to the address went, "network_back" when it returned
+// What the job and the network did while `set` waited:
+//   event    "waiting_for_device" once the address was found free and the
+//            entry set, "waiting_for_network" when the route to the address
+//            went, "network_back" when it returned
 //   serial, address, seconds (from the job's start)
 std::string NetworkEventJson(const std::string& event, const std::string& serialNumber, const std::string& address,
                              double seconds);

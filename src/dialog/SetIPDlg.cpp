@@ -1,5 +1,6 @@
 #include "dialog/SetIPDlg.h"
 
+#include "assign/HelperHomePage.h"
 #include "dialog/DataExchange.h"
 #include "dialog/Messages.h"
 #include "dialog/ProposedAddress.h"
@@ -12,6 +13,7 @@
 #include "support/StringIds.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -87,7 +89,8 @@ void SetIPDlg::OnSetIPBtn() {
     scope.Trace("Set device '%s' to ip address '%s'", serialNumber_.c_str(), address_.c_str());
     EnterBusyState();
     job_ = std::make_unique<AssignmentJob>(
-        AssignmentJob::Callbacks{[this](SetIPEvent event) { OnEvent(event, 0); }, {}});
+        AssignmentJob::Callbacks{[this](SetIPEvent event) { OnEvent(event, 0); }, {}},
+        Platform::Current().GetJobHelperPath());
     job_->Start(AssignmentRequest{*device_, *addressValue_});
     bar_.Start();
     view_.Enable(ControlIds::kSetIPButton, false);
@@ -211,13 +214,19 @@ void SetIPDlg::OnHomePageBtn() {
     // leading zero never turns a number octal.
     std::string text = AddressFieldsText(view_.GetAddressFields(ControlIds::kAddress));
     if (text.empty()) text = view_.GetText(ControlIds::kAddress);
-    const std::optional<std::string> url = FindHomePage(scope, text);
+    // Where echo needs a right this process lacks, the job's helper asks.
+    Platform& platform = Platform::Current();
+    const std::string helper = platform.GetJobHelperPath();
+    std::function<bool(const std::string&)> answers;
+    if (!helper.empty() && !platform.GetNetworkRights().canSendEcho)
+        answers = [&helper](const std::string& address) { return DeviceAnswersThroughHelper(helper, address); };
+    const std::optional<std::string> url = FindHomePage(scope, text, answers);
     if (!url) {
         ShowDialogMessage(view_, LoadTextWithMacros(kIdsNoDeviceAtAddress, "IPADDRESS=%s", text.c_str()),
                           MessageIcon::Exclamation);
         return;
     }
-    if (!Platform::Current().OpenUrl(*url)) {
+    if (!platform.OpenUrl(*url)) {
         scope.Error("Could not launch web browser");
         ShowDialogMessage(view_, kIdsBrowserNotLaunched, MessageIcon::Error);
     }

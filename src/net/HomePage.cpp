@@ -21,12 +21,15 @@ bool DeviceAnswersForHomePage(const char* address, CancelEvent* cancel) {
 
 std::string HomePageUrl(const std::string& address) { return "http://" + address; }
 
-std::optional<std::string> FindHomePage(const LogScope& scope, const std::string& address) {
+std::optional<std::string> FindHomePage(const LogScope& scope, const std::string& address,
+                                        const std::function<bool(const std::string&)>& answers) {
     const std::optional<AddressFields> fields = AddressFieldsFromText(address);
     const bool numeric = fields && std::all_of(fields->begin(), fields->end(), [](const std::optional<int>& field) {
                              return *field >= 0 && *field <= 255;
                          });
-    if (!numeric || !DeviceAnswersForHomePage(address.c_str())) {
+    const bool answered =
+        numeric && (answers ? answers(address) : DeviceAnswersForHomePage(address.c_str()));
+    if (!answered) {
         scope.Trace("No contact with address '%s'", address.c_str());
         return std::nullopt;
     }

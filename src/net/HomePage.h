@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,5 +20,8 @@ std::string HomePageUrl(const std::string& address);
 // The home page of the device at `address`, when one answers there. Only a
 // full numeric address of four fields 0 to 255 is pinged, so that a partial
 // text is never looked up as a host name. Traces through `scope` what it
-// found ("No contact with address", "exists", "Opening").
-std::optional<std::string> FindHomePage(const LogScope& scope, const std::string& address);
+// found ("No contact with address", "exists", "Opening"). `answers` asks
+// whether a device answers at the address; by default this process's own
+// echo requests do (DeviceAnswersForHomePage).
+std::optional<std::string> FindHomePage(const LogScope& scope, const std::string& address,
+                                        const std::function<bool(const std::string&)>& answers = {});

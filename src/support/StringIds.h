@@ -42,6 +42,11 @@ constexpr unsigned kIdsElevationMissing = 241;
 // Start-up where the network rights belong to a helper program that this
 // user may not run: PROGRAM is the helper's path.
 constexpr unsigned kIdsHelperNotAllowed = 242;
+// Why a job run by the helper PROGRAM failed without its outcome: its exit
+// status or signal (NUMBER), or the system's reason it could not start.
+constexpr unsigned kIdsHelperExited = 243;
+constexpr unsigned kIdsHelperKilled = 244;
+constexpr unsigned kIdsHelperNotStarted = 245;
 // Captions of the third button: idle, and while an assignment runs.
 constexpr unsigned kIdsExit = 250;
 constexpr unsigned kIdsCancel = 251;

@@ -301,6 +301,8 @@ TEST_F(WatchTest, TimeOutSaysWhetherTheDeviceWasSeenAndWhatItLastSent) {
          "device seen: DHCP request, 09:15:02\ndevice seen: ARP probe, 09:15:02\n" + timedOut +
              "Device 02C0A7000001 seen; it last sent: ARP probe, 09:15:02.\n" + kSteadyNetwork},
         {"not seen, JSON", {}, true,
+         R"({"event":"waiting_for_device","serial":"02C0A7000001","address":"192.168.1.90","seconds":1.0})"
+         "\n"
          R"({"serial":"02C0A7000001","address":"192.168.1.90","outcome":"timed_out","exit":4,"seconds":1.0})"
          "\n"
          R"({"event":"seen_summary","serial":"02C0A7000001","seen":false})"
@@ -320,8 +322,9 @@ TEST_F(WatchTest, TimeOutSaysWhetherTheDeviceWasSeenAndWhatItLastSent) {
         workers.JoinAll();
         std::string text = output.Text();
         // The seconds are the job's own; only their presence counts here.
-        const size_t seconds = text.find("\"seconds\":");
-        if (seconds != std::string::npos) text.replace(seconds + 10, text.find('}', seconds) - seconds - 10, "1.0");
+        for (size_t seconds = text.find("\"seconds\":"); seconds != std::string::npos;
+             seconds = text.find("\"seconds\":", seconds + 1))
+            text.replace(seconds + 10, text.find('}', seconds) - seconds - 10, "1.0");
         EXPECT_EQ(text, c.output);
     }
 }

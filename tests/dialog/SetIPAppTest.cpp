@@ -89,4 +89,47 @@ INSTANTIATE_TEST_SUITE_P(Rights, MissingRights,
                                            RightsCase{"Neither", false, false, "CAP_NET_RAW, CAP_NET_ADMIN"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where a helper holds the rights, the dialog's own count for nothing: the
+// user must be allowed to run the helper, and the helper must hold them.
+TEST_F(SetIPAppTest, WithAHelperItsRightsAndTheUsersAccessToItCount) {
+    const std::string helper = "/usr/bin/addrix-cli";
+    struct Case {
+        const char* name;
+        bool mayRun;
+        NetworkRights helperRights;
+        std::string shown;  // empty: no message
+    } cases[] = {
+        {"a member, the helper with both rights", true, NetworkRights{}, ""},
+        {"not a member", false, NetworkRights{},
+         "TARVIK Addrix cannot assign addresses for you: its network rights belong to its helper " + helper +
+             ", which only members of the group addrix may run.\n\nAsk an administrator to add you to the group "
+             "(sudo adduser $USER addrix), then log in again."},
+        {"a member, the helper without CAP_NET_ADMIN", true, NetworkRights{true, false}, "CAP_NET_ADMIN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.shown.clear();
+        view.mainDialogs = 0;
+        platform->rights = NetworkRights{false, false};
+        platform->rights.canProbeArp = false;
+        platform->jobHelperPath = helper;
+        platform->mayRunHelper = c.mayRun;
+        platform->helperRights = c.helperRights;
+        Run();
+        EXPECT_EQ(view.mainDialogs, 1);
+        if (c.shown.empty()) {
+            EXPECT_TRUE(view.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(view.shown.size(), 1u);
+        EXPECT_EQ(view.shown[0].icon, MessageIcon::Exclamation);
+        if (c.mayRun) {
+            EXPECT_THAT(view.shown[0].text, HasSubstr("rights it needs: " + c.shown + "."));
+            EXPECT_THAT(view.shown[0].text, HasSubstr("setcap cap_net_raw,cap_net_admin+ep " + helper));
+        } else {
+            EXPECT_EQ(view.shown[0].text, c.shown);
+        }
+    }
+}
+
 }  // namespace

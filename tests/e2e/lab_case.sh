@@ -151,6 +151,23 @@ expect_no_entry_left() {
     fi
 }
 
+# run_dialog TEST HELPER: one case of the dialog's test program, offscreen,
+# its job run by HELPER (empty: in the dialog's process); it must pass.
+run_dialog() {
+    [[ -x $dialog_test ]] || fail "no dialog test program given"
+    export QT_QPA_PLATFORM=offscreen ADDRIX_E2E_SERIAL=$device_mac ADDRIX_E2E_ADDRESS=$device_ip
+    export ADDRIX_E2E_HELPER=$2 GTEST_FILTER="DialogInLab.$1"
+    start_run dialog "$dialog_test"
+    wait_run dialog 90
+    expect_run_status dialog 0
+    grep -qF "[  PASSED  ] 1 test." "$work/dialog.out" || fail "the dialog's case did not pass"
+}
+
+# No helper process is left on the host side.
+expect_no_helper_left() {
+    if pgrep -f "^$cli " >/dev/null; then fail "a helper is still running: $(pgrep -af "^$cli ")"; fi
+}
+
 # Our tag on the neighbour entries we add.
 tag=173
 
@@ -764,18 +781,59 @@ PY
         ;;
     dialog)
         # The dialog, offscreen, typed into and started with its own button;
-        # the device restarts a couple of seconds later.
-        [[ -x $dialog_test ]] || fail "no dialog test program given"
+        # the device restarts a couple of seconds later. The job runs in the
+        # dialog's own process, as where no helper is installed beside it.
         start_devsim --duration 60 --listen-after 2 "$device_mac"
         start_neighbour_monitor
-        export QT_QPA_PLATFORM=offscreen ADDRIX_E2E_SERIAL=$device_mac ADDRIX_E2E_ADDRESS=$device_ip
-        start_on_host "$dialog_test"
-        wait_cli 80
-        expect_status 0
-        expect_output "[  PASSED  ] 1 test."
+        run_dialog TheSetIPButtonAssignsTheDeviceAndReportsSuccess ""
         grep -q "\"event\":\"adopted\".*\"ip\":\"$device_ip\"" "$work/events" || fail "device did not adopt $device_ip"
         permanent_entry_added || fail "the job never added the neighbour entry"
         expect_no_entry_left
+        ;;
+    dialog_helper)
+        # The same through the helper, which alone holds the network rights.
+        start_devsim --duration 60 --listen-after 2 "$device_mac"
+        start_neighbour_monitor
+        run_dialog TheSetIPButtonAssignsTheDeviceAndReportsSuccess "$cli"
+        grep -q "\"event\":\"adopted\".*\"ip\":\"$device_ip\"" "$work/events" || fail "device did not adopt $device_ip"
+        permanent_entry_added || fail "the helper never added the neighbour entry"
+        expect_no_entry_left
+        expect_no_helper_left
+        ;;
+    dialog_helper_in_use)
+        start_devsim --duration 30 --preassigned "$other_mac=$device_ip" "$device_mac"
+        start_neighbour_monitor
+        run_dialog AnAddressInUseIsReportedAndNothingIsChanged "$cli"
+        permanent_entry_added && fail "a permanent neighbour entry was added"
+        expect_no_helper_left
+        ;;
+    dialog_helper_cancel)
+        # Nobody answers: the address is free and the device never comes.
+        start_neighbour_monitor
+        run_dialog CancelStopsTheJobWhileItWaitsForTheDevice "$cli"
+        permanent_entry_added || fail "the helper never added the neighbour entry"
+        expect_neighbour_table_clean
+        expect_no_helper_left
+        ;;
+    dialog_helper_timeout)
+        start_neighbour_monitor
+        run_dialog TheAttemptTimesOutAfterItsTwentyMinutes "$cli"
+        permanent_entry_added || fail "the helper never added the neighbour entry"
+        expect_neighbour_table_clean
+        expect_no_helper_left
+        ;;
+    dialog_helper_killed)
+        # The helper dies with SIGKILL while it waits: the dialog reports the
+        # failure, the entry is left behind, and the next run recovers it.
+        start_neighbour_monitor
+        run_dialog AHelperKilledMidRunEndsTheAttemptAsFailed "$cli"
+        [[ $(tagged_entries) == "$device_ip" ]] || fail "no orphaned entry after SIGKILL: $(tagged_entries)"
+        start_devsim --duration 30 --listen-after 1 "$device_mac"
+        start_cli set "$device_mac" "$device_ip" --timeout 30
+        wait_cli 40
+        expect_status 0
+        expect_log "Removing orphaned entry '$device_ip'"
+        expect_neighbour_table_clean
         ;;
     network_link_flap)
         # Our link goes down and up for a second while the job waits (a

@@ -1,9 +1,10 @@
 // The real Linux layer with its debugger output kept for the test to read,
-// installed for the lifetime of a scope.
+// and a clock the test may move ahead, installed for the lifetime of a scope.
 #pragma once
 
 #include "platform/linux/LinuxPlatform.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,11 +23,16 @@ public:
         lines_.push_back(line);
     }
 
+    uint32_t GetTickCount() override { return LinuxPlatform::GetTickCount() + tickSkip; }
+
     // The lines written so far, without their line feeds.
     std::vector<std::string> DebugLines() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_;
     }
+
+    // Added to every tick count: a test moves this process's clock ahead.
+    std::atomic<uint32_t> tickSkip{0};
 
 private:
     mutable std::mutex mutex_;

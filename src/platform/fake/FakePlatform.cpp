@@ -387,3 +387,16 @@ std::map<unsigned, std::string> FakePlatform::CopyBuiltInStrings() {
     for (const StringEntry& entry : BuiltInStrings()) copy.emplace(entry.id, entry.text);
     return copy;
 }
+
+std::string FakePlatform::GetJobHelperPath() { return jobHelperPath; }
+
+bool FakePlatform::MayRunProgram(const std::string&) { return mayRunHelper; }
+
+NetworkRights FakePlatform::GetProgramRights(const std::string&) { return helperRights; }
+
+std::unique_ptr<ChildProgram> FakePlatform::StartProgram(const std::string& path,
+                                                         const std::vector<std::string>& arguments) {
+    std::unique_ptr<ChildProgram> child = onStartProgram ? onStartProgram(path, arguments) : nullptr;
+    if (!child) SetLastError(2);
+    return child;
+}

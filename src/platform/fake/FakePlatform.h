@@ -65,6 +65,15 @@ public:
     std::map<uint32_t, std::string> errorMessages;
     std::optional<FileVersion> fileVersion = FileVersion{1, 0, 5, 0};
     std::string programPath = "/build/addrix-cli";
+    // The job's helper: its path (empty: jobs run in this process), whether
+    // this user may run it, and the rights it holds.
+    std::string jobHelperPath;
+    bool mayRunHelper = true;
+    NetworkRights helperRights;
+    // A program start: (path, arguments) -> the child; default: the start
+    // fails with error 2.
+    std::function<std::unique_ptr<ChildProgram>(const std::string&, const std::vector<std::string>&)>
+        onStartProgram;
     // The error code that means a missing right.
     static constexpr uint32_t kPermissionError = 1;
     std::map<unsigned, std::string> strings = CopyBuiltInStrings();  // id -> text; the program's own at first
@@ -141,6 +150,11 @@ public:
     std::string GetProgramPath() override;
     std::optional<FileVersion> GetFileVersion() override;
     std::string LoadStringResource(unsigned id) override;
+    std::string GetJobHelperPath() override;
+    bool MayRunProgram(const std::string& path) override;
+    NetworkRights GetProgramRights(const std::string& path) override;
+    std::unique_ptr<ChildProgram> StartProgram(const std::string& path,
+                                               const std::vector<std::string>& arguments) override;
 
     // Called by the fake's cancel events and locks.
     void RecordWait(uint32_t milliseconds);

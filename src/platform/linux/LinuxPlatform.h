@@ -62,8 +62,22 @@ public:
     std::optional<FileVersion> GetFileVersion() override;
     // Served from the table compiled into the program.
     std::string LoadStringResource(unsigned id) override;
+    // The addrix-cli beside this program, unless SetJobHelperPath named another.
+    std::string GetJobHelperPath() override;
+    bool MayRunProgram(const std::string& path) override;
+    // Root's, or the file capabilities of `path` (CAP_NET_RAW, CAP_NET_ADMIN).
+    NetworkRights GetProgramRights(const std::string& path) override;
+    // Through posix_spawn, with the signal mask and dispositions reset.
+    std::unique_ptr<ChildProgram> StartProgram(const std::string& path,
+                                               const std::vector<std::string>& arguments) override;
+    // Names the helper for programs that do not live beside it (tests, a
+    // build tree's own programs); empty: jobs run in this process.
+    void SetJobHelperPath(std::string path);
 
     // The abstract socket name ("addrix/address/10.213.7.50", after the
     // leading NUL byte) whose binding holds an address.
     static std::string AddressLockName(IPv4Address address);
+
+private:
+    std::optional<std::string> jobHelperPath_;
 };

@@ -148,3 +148,14 @@ bool WindowsPlatform::OpenUrl(const std::string& url) {
     // Values of 32 and below are the launch's error codes.
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
+
+std::string WindowsPlatform::GetJobHelperPath() { return {}; }
+
+bool WindowsPlatform::MayRunProgram(const std::string&) { return false; }
+
+NetworkRights WindowsPlatform::GetProgramRights(const std::string&) { return GetNetworkRights(); }
+
+std::unique_ptr<ChildProgram> WindowsPlatform::StartProgram(const std::string&, const std::vector<std::string>&) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}

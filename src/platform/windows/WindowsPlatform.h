@@ -95,6 +95,13 @@ public:
     std::optional<FileVersion> GetFileVersion() override;
     // From the program's string-table resources, in the thread's ANSI code page.
     std::string LoadStringResource(unsigned id) override;
+    // None: the dialog holds its rights by its own elevated token and runs
+    // its jobs itself.
+    std::string GetJobHelperPath() override;
+    bool MayRunProgram(const std::string& path) override;
+    NetworkRights GetProgramRights(const std::string& path) override;
+    std::unique_ptr<ChildProgram> StartProgram(const std::string& path,
+                                               const std::vector<std::string>& arguments) override;
 
     // Starts the arp command with `parameters`, without a window, and
     // waits for it up to the settings' time; true when it exited with 0.

@@ -1,0 +1,209 @@
+// The job in the helper program: `addrix-cli set --json --stop-on-eof`, read
+// line by line on a thread of the runner's own. Its diagnostic lines join
+// this process's log; its JSON lines become the job's stages and outcome.
+// Closing its input stops it; it removes its entry before it ends.
+#include "assign/HelperProtocol.h"
+#include "assign/JobRunner.h"
+#include "platform/Platform.h"
+#include "support/Log.h"
+#include "support/Macros.h"
+#include "support/StringIds.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// How long one read waits before it looks again; the helper's own time-out
+// bounds the whole run.
+constexpr uint32_t kReadSliceMs = 1000;
+// After its streams close, the helper has ended or is about to.
+constexpr uint32_t kReapWaitMs = 5000;
+// After SIGKILL the kernel ends the helper at once.
+constexpr uint32_t kKillWaitMs = 2000;
+
+// Why the helper ended without an outcome, with what it wrote that was not
+// a diagnostic line (its own error messages).
+SetIPFailure HelperEndFailure(const std::string& helper, const std::optional<ProgramExit>& exit,
+                              const std::string& errorText) {
+    const unsigned id = exit && exit->signalled ? kIdsHelperKilled : kIdsHelperExited;
+    std::string reason = LoadTextWithMacros(id, "PROGRAM=%s;NUMBER=%d", helper.c_str(), exit ? exit->code : -1);
+    if (!errorText.empty()) reason += "\n\n" + errorText;
+    return {kIdsNeighbourEntryFailed, reason};
+}
+
+// What the pump thread and the runner share: the pump may outlive the runner.
+struct Shared {
+    std::string helper;
+    std::unique_ptr<ChildProgram> child;
+    std::mutex mutex;
+    std::condition_variable changed;
+    JobReports* reports = nullptr;  // null once the runner has let go
+    bool cancelled = false;
+    bool ended = false;
+    SetIPNetworkReport network;
+
+    void Report(SetIPEvent event, const SetIPFailure& failure) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (reports) reports->OnOutcome(event, failure);
+    }
+    void ReportStage(SetIPStage stage) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (reports) reports->OnStage(stage);
+    }
+};
+
+// The event a helper's outcome stands for; none for the end of a run this
+// process stopped.
+std::optional<SetIPEvent> EventOf(const HelperOutcome& told, SetIPFailure& failure, const std::string& helper) {
+    switch (told.outcome) {
+        case Outcome::Assigned: return SetIPEvent::Success;
+        case Outcome::InUse: return SetIPEvent::InUse;
+        case Outcome::AddressHeld: return SetIPEvent::AddressHeld;
+        case Outcome::Failed:
+            failure = told.failure;
+            return SetIPEvent::Failed;
+        case Outcome::Cancelled:
+        case Outcome::NotStarted: return std::nullopt;
+        case Outcome::TimedOut: break;
+    }
+    // The helper's time-out outlasts this process's own: it cannot come
+    // while this process waits, so it means the helper's clock is wrong.
+    failure = HelperEndFailure(helper, ProgramExit{false, kExitTimedOut}, {});
+    return SetIPEvent::Failed;
+}
+
+void Pump(const std::shared_ptr<Shared>& shared) {
+    LogScope log("HelperJob::Pump");
+    std::string errorText;
+    bool told = false;
+    std::string line;
+    ChildProgram::Stream stream = ChildProgram::Stream::Output;
+    for (;;) {
+        const ChildProgram::ReadStatus status = shared->child->ReadLine(line, stream, kReadSliceMs);
+        if (status == ChildProgram::ReadStatus::TimedOut) continue;
+        if (status == ChildProgram::ReadStatus::Ended) break;
+        if (stream == ChildProgram::Stream::Error) {
+            // Its own messages, paragraphs and all; leading blank lines dropped.
+            if (!RelayHelperLogLine(line) && !(errorText.empty() && line.empty()))
+                errorText += errorText.empty() ? line : "\n" + line;
+            continue;
+        }
+        const HelperLine read = ReadHelperLine(line);
+        if (const HelperStage* stage = std::get_if<HelperStage>(&read)) {
+            shared->ReportStage(stage->stage);
+        } else if (const HelperOutcome* outcome = std::get_if<HelperOutcome>(&read)) {
+            if (told) continue;
+            told = true;
+            SetIPFailure failure;
+            if (const std::optional<SetIPEvent> event = EventOf(*outcome, failure, shared->helper))
+                shared->Report(*event, failure);
+        } else if (const HelperNetworkSummary* summary = std::get_if<HelperNetworkSummary>(&read)) {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->network = summary->report;
+        }
+    }
+    while (!errorText.empty() && errorText.back() == '\n') errorText.pop_back();
+    const std::optional<ProgramExit> exit = shared->child->Wait(kReapWaitMs);
+    bool cancelled = false;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        cancelled = shared->cancelled;
+    }
+    if (!told && !cancelled) {
+        log.Error("The helper '%s' ended without an outcome", shared->helper.c_str());
+        shared->Report(SetIPEvent::Failed, HelperEndFailure(shared->helper, exit, errorText));
+    }
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->ended = true;
+    }
+    shared->changed.notify_all();
+}
+
+class HelperJobRunner final : public JobRunner {
+public:
+    HelperJobRunner(JobReports& reports, const std::string& helper) : reports_(reports), helper_(helper) {}
+
+    ~HelperJobRunner() override {
+        if (!shared_) return;
+        LetGo();
+        // The helper sees its input end, stops and removes its entry on its own.
+        shared_->child->CloseInput();
+    }
+
+    void Start(const AssignmentRequest& request) override {
+        LogScope log("HelperJob::Start");
+        Platform& platform = Platform::Current();
+        std::unique_ptr<ChildProgram> child = platform.StartProgram(helper_, HelperSetArguments(request));
+        if (!child) {
+            const std::string reason = platform.GetErrorMessage(platform.GetLastError()).value_or("");
+            log.Error("Could not start the helper '%s': %s", helper_.c_str(), reason.c_str());
+            reports_.OnOutcome(SetIPEvent::Failed,
+                               {kIdsNeighbourEntryFailed, LoadTextWithMacros(kIdsHelperNotStarted, "PROGRAM=%s;REASON=%s",
+                                                                             helper_.c_str(), reason.c_str())});
+            return;
+        }
+        shared_ = std::make_shared<Shared>();
+        shared_->helper = helper_;
+        shared_->child = std::move(child);
+        shared_->reports = &reports_;
+        if (!platform.StartThread([shared = shared_] { Pump(shared); })) {
+            log.Error("Could not start the helper's reader");
+            shared_->child->Kill();
+            LetGo();
+            shared_.reset();
+            reports_.OnOutcome(SetIPEvent::Failed, {kIdsNeighbourEntryFailed, {}});
+        }
+    }
+
+    void Cancel() override {
+        if (!shared_) return;
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            shared_->cancelled = true;
+        }
+        shared_->child->CloseInput();
+    }
+
+    bool Finish(uint32_t waitMs) override {
+        if (!shared_) return true;
+        bool ended = WaitForEnd(waitMs);
+        if (!ended) {
+            LogScope("HelperJob::Finish").Error("The helper did not stop within %u ms, killing it",
+                                              static_cast<unsigned>(waitMs));
+            shared_->child->Kill();
+            WaitForEnd(kKillWaitMs);
+        }
+        LetGo();
+        return ended;
+    }
+
+    SetIPNetworkReport NetworkReport() const override {
+        if (!shared_) return {};
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        return shared_->network;
+    }
+
+private:
+    bool WaitForEnd(uint32_t waitMs) {
+        std::unique_lock<std::mutex> lock(shared_->mutex);
+        return shared_->changed.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return shared_->ended; });
+    }
+
+    // No report reaches the handle after this; one in progress is waited for.
+    void LetGo() {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->reports = nullptr;
+    }
+
+    JobReports& reports_;
+    std::string helper_;
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace
+
+std::unique_ptr<JobRunner> MakeHelperJobRunner(JobReports& reports, const std::string& helperProgram) {
+    return std::make_unique<HelperJobRunner>(reports, helperProgram);
+}
