@@ -5,10 +5,12 @@
 #include "assign/HelperProtocol.h"
 #include "assign/JobRunner.h"
 #include "platform/Platform.h"
+#include "support/Format.h"
 #include "support/Log.h"
 #include "support/Macros.h"
 #include "support/StringIds.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -30,6 +32,17 @@ SetIPFailure HelperEndFailure(const std::string& helper, const std::optional<Pro
     std::string reason = LoadTextWithMacros(id, "PROGRAM=%s;NUMBER=%d", helper.c_str(), exit ? exit->code : -1);
     if (!errorText.empty()) reason += "\n\n" + errorText;
     return {kIdsNeighbourEntryFailed, reason};
+}
+
+// Why the helper could not be started: a user who may not run it is told
+// how to be allowed to; anything else in the system's words.
+std::string NotStartedReason(const std::string& helper, uint32_t code) {
+    Platform& platform = Platform::Current();
+    if (platform.IsPermissionError(code)) return LoadTextWithMacros(kIdsHelperNotAllowed, "PROGRAM=%s", helper.c_str());
+    std::string reason = platform.GetErrorMessage(code).value_or(FormatText("error %u", static_cast<unsigned>(code)));
+    // A macro value ends at a ';'.
+    std::replace(reason.begin(), reason.end(), ';', ',');
+    return LoadTextWithMacros(kIdsHelperNotStarted, "PROGRAM=%s;REASON=%s", helper.c_str(), reason.c_str());
 }
 
 // What the pump thread and the runner share: the pump may outlive the runner.
@@ -137,11 +150,9 @@ public:
         Platform& platform = Platform::Current();
         std::unique_ptr<ChildProgram> child = platform.StartProgram(helper_, HelperSetArguments(request));
         if (!child) {
-            const std::string reason = platform.GetErrorMessage(platform.GetLastError()).value_or("");
-            log.Error("Could not start the helper '%s': %s", helper_.c_str(), reason.c_str());
-            reports_.OnOutcome(SetIPEvent::Failed,
-                               {kIdsNeighbourEntryFailed, LoadTextWithMacros(kIdsHelperNotStarted, "PROGRAM=%s;REASON=%s",
-                                                                             helper_.c_str(), reason.c_str())});
+            const uint32_t code = platform.GetLastError();
+            log.Error("Could not start the helper '%s', error %u", helper_.c_str(), static_cast<unsigned>(code));
+            reports_.OnOutcome(SetIPEvent::Failed, {kIdsNeighbourEntryFailed, NotStartedReason(helper_, code)});
             return;
         }
         shared_ = std::make_shared<Shared>();

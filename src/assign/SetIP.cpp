@@ -208,6 +208,13 @@ int32_t SetIP::Run(uintptr_t) {
     // for this address meanwhile.
     const std::unique_ptr<AddressLock> lock = Platform::Current().LockAddress(target);
     if (!lock) {
+        // A lock that could not be had at all says nothing of other runs.
+        const uint32_t error = Platform::Current().GetLastError();
+        if (error != 0) {
+            log.Error("Cannot lock address '%s', error %u", address, static_cast<unsigned>(error));
+            Fail(kIdsNeighbourEntryFailed, RefusalReason(error));
+            return 0;
+        }
         log.Error("Address '%s' is held by another run, cannot use address", address);
         NotifyListeners(SetIPEvent::AddressHeld);
         return 0;

@@ -27,7 +27,7 @@ std::string UsageText() {
     const PlatformHelp& help = ThisSystemsHelp();
     return std::string("usage: addrix-cli [--verbose [--quiet]] COMMAND ...\n"
            "\n"
-           "  set SERIAL ADDRESS [--timeout SECONDS] [--interval MS] [--json]\n"
+           "  set SERIAL ADDRESS [--timeout SECONDS] [--interval MS] [--json] [--stop-on-eof]\n"
            "      gives the device with serial number SERIAL (its MAC address as 12\n"
            "      hexadecimal digits) the IPv4 address ADDRESS. The address must be free\n"
            "      and on the subnet of one of this host's adapters. Restart the device\n"

@@ -311,7 +311,12 @@ int Home(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     if (!line.json) out << *url << std::endl;
     int status = kExitDone;
-    if (line.openBrowser && !Platform::Current().OpenUrl(*url)) {
+    // The browser gets none of this program's rights, whatever it inherits.
+    if (line.openBrowser && !Platform::Current().DropNetworkRights()) {
+        log.Error("Could not give up the network rights before launching the browser");
+        err << StoredText(kIdsBrowserNotLaunched) << "\n";
+        status = kExitToolFailure;
+    } else if (line.openBrowser && !Platform::Current().OpenUrl(*url)) {
         log.Error("Could not launch web browser");
         err << StoredText(kIdsBrowserNotLaunched) << "\n";
         status = kExitToolFailure;
@@ -340,6 +345,17 @@ int Clean(const CommandLine& line, std::ostream& out, std::ostream& err) {
         // no run owns the entry. Held while the entry goes, so that no run
         // can start on the address meanwhile.
         std::unique_ptr<AddressLock> lock = platform.LockAddress(entry.address);
+        if (!lock && platform.GetLastError() != 0) {
+            // Not held: the lock itself is out of reach, so whether a run
+            // owns the entry cannot be told; it stays.
+            const uint32_t code = platform.GetLastError();
+            log.Error("Could not take the lock of '%s', error %u; keeping its entry", address.c_str(),
+                      static_cast<unsigned>(code));
+            err << "addrix-cli: cannot take the lock of " << address << ", so its entry stays: "
+                << RefusalReason(code) << "\n";
+            status = kExitToolFailure;
+            continue;
+        }
         if (!lock) {
             log.Trace("Keeping entry '%s' for '%s' on '%s', its run is alive", address.c_str(), mac.c_str(),
                       entry.interfaceName.c_str());

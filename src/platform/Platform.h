@@ -274,9 +274,9 @@ public:
 
     // --- Neighbour (ARP) table and address ownership --------------------------
     // Takes `address` for this run; null when another run, in this process or
-    // another, holds it (or the lock cannot be had at all). The lock's scope
-    // is the neighbour table's: the network namespace on Linux, the host on
-    // Windows.
+    // another, holds it (last error 0), or when the lock cannot be had at all
+    // (the last error says why). The lock's scope is the neighbour table's:
+    // the network namespace on Linux, the host on Windows.
     virtual std::unique_ptr<AddressLock> LockAddress(IPv4Address address) = 0;
     // Binds `address` to `mac` with a static entry, marked as ours (Linux:
     // the tag; Windows: a record in the program's journal of entries),
@@ -315,6 +315,11 @@ public:
     virtual AdapterList GetAdapters() = 0;
     virtual bool GetOsVersion(OsVersion& version) = 0;
     virtual NetworkRights GetNetworkRights() = 0;
+    // Gives up for good the network rights this process holds by itself
+    // (Linux: its capabilities), before it starts a program that must not
+    // have them; where rights come with the whole process's token (Windows)
+    // there is nothing to give up. False when the system refused.
+    virtual bool DropNetworkRights() = 0;
 
     // --- Shell and program -------------------------------------------------
     // Opens a URL in the default web browser; false when that failed.

@@ -325,7 +325,13 @@ TEST_F(CliTest, HomeFindsTheDeviceOrReportsItsAbsence) {
         SCOPED_TRACE(c.name);
         platform->ClearRecords();
         platform->onEcho = [&c](const FakePlatform::EchoCall&) { return c.answers; };
-        platform->onOpenUrl = [&c](const std::string&) { return c.browserOpens; };
+        platform->rights = NetworkRights{};
+        platform->networkRightsDropped = false;
+        bool droppedBeforeOpening = false;
+        platform->onOpenUrl = [&](const std::string&) {
+            droppedBeforeOpening = platform->networkRightsDropped;
+            return c.browserOpens;
+        };
         CommandLine line;
         line.command = CommandLine::Command::Home;
         line.address = "192.168.1.090";
@@ -339,6 +345,8 @@ TEST_F(CliTest, HomeFindsTheDeviceOrReportsItsAbsence) {
             EXPECT_EQ(call.payloadSize, 0u);
         }
         EXPECT_EQ(platform->OpenedUrls(), c.opened);
+        // The browser gets none of the rights this program may hold.
+        EXPECT_EQ(droppedBeforeOpening, !c.opened.empty());
         EXPECT_EQ(err.str().empty(), c.browserOpens);
     }
 }
@@ -432,6 +440,21 @@ TEST_F(CliTest, CleanRemovesTheEntriesNoLiveRunOwnsAndListsThem) {
     std::ostringstream quietOut, quietErr;
     EXPECT_EQ(AddrixCli::Clean(line, quietOut, quietErr), 0);
     EXPECT_EQ(quietOut.str() + quietErr.str(), "");
+    EXPECT_TRUE(platform->ArpCalls().empty());
+}
+
+// A lock out of reach (not held: refused) cannot tell whether a run owns the
+// entry, so the entry stays, and clean says why.
+TEST_F(CliTest, CleanKeepsAnEntryWhoseLockItCannotTake) {
+    platform->SetOwnNeighbours({TaggedEntry(51)});
+    platform->lockError = FakePlatform::kPermissionError;
+    CommandLine line;
+    line.command = CommandLine::Command::Clean;
+    std::ostringstream out, err;
+    EXPECT_EQ(AddrixCli::Clean(line, out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("addrix-cli: cannot take the lock of 192.168.1.51, so its entry stays: ", 0), 0u)
+        << err.str();
     EXPECT_TRUE(platform->ArpCalls().empty());
 }
 

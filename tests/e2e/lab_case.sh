@@ -20,6 +20,17 @@ if [[ $(id -u) -ne 0 ]]; then
     exit 77
 fi
 
+# The lock case makes the package's lock folder, /run/addrix: it runs in a
+# mount namespace of its own, over a /run of its own (a tmpfs, where the lab's
+# namespaces are named too), so that the machine's /run is never touched.
+if [[ $case_name == lock_outside_group && -z ${ADDRIX_OWN_RUN:-} ]]; then
+    ADDRIX_OWN_RUN=1 exec unshare --mount --propagation private "$0" "$@"
+fi
+if [[ -n ${ADDRIX_OWN_RUN:-} ]] && ! mount -t tmpfs -o mode=755 addrix-e2e-run /run; then
+    echo "FAIL: no /run of the case's own"
+    exit 1
+fi
+
 # A lab of its own: other runs on this machine use other names.
 export ADDRIX_LAB="axe2e-$$"
 work=$(mktemp -d)
@@ -370,6 +381,77 @@ case "$case_name" in
         grep -qF "The IP address $device_ip was successfully assigned" "$work/first.out" || fail "first run: no success"
         grep -qi "lladdr 02:c0:a7:00:00:02" "$work/neigh" && fail "the second run touched the neighbour table"
         expect_no_entry_left
+        ;;
+    lock_outside_group)
+        # The lock folder as the package makes it (root, its group, 2770), for
+        # a group of the case's own: a member of it, and nobody, who is not.
+        group=61234 member=61235 outsider=65534
+        install -d -o root -g "$group" -m 2770 /run/addrix || fail "no lock folder"
+        lock_file=/run/addrix/net-$("$lab" exec host stat -L -c %i /proc/self/ns/net)-$device_ip
+        as_outsider=(setpriv --reuid="$outsider" --regid="$outsider" --clear-groups /usr/bin/env)
+        as_member=(setpriv --reuid="$member" --regid="$member" --groups="$group" /usr/bin/env)
+        # addrix-cli as a member runs it: the two rights, no others.
+        as_member_with_rights=(setpriv --reuid="$member" --regid="$member" --groups="$group"
+            --inh-caps=+net_admin,+net_raw --ambient-caps=+net_admin,+net_raw /usr/bin/env)
+        other_ip=10.213.7.51
+        start_devsim --duration 90 "$device_mac" "$other_mac"
+        start_neighbour_monitor
+
+        # The outsider can neither make an address's lock file nor lock it,
+        # and meanwhile holds the abstract names that were the lock before.
+        start_run flock_outsider "${as_outsider[@]}" flock -n "$lock_file" true
+        wait_run flock_outsider 10
+        expect_run_status flock_outsider 66
+        grep -q "Permission denied" "$work/flock_outsider.log" ||
+            fail "the outsider's flock: $(cat "$work/flock_outsider.log")"
+        [[ -e $lock_file ]] && fail "the outsider made the lock file"
+        start_run names "${as_outsider[@]}" /usr/bin/python3 -c "
+import socket, sys, time
+held = []
+for address in sys.argv[1:]:
+    name = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+    name.bind('\0addrix/address/' + address)
+    held.append(name)
+print('holding', flush=True)
+time.sleep(60)" "$device_ip" "$other_ip"
+        wait_for_line "$work/names.out" holding 10 ||
+            fail "the outsider did not bind the names: $(cat "$work/names.log")"
+
+        # A member assigns the device all the same, and leaves a lock file
+        # that the group may lock, and the outsider still may not.
+        start_run member "${as_member_with_rights[@]}" "$cli" set "$device_mac" "$device_ip" --timeout 40
+        wait_run member 50
+        expect_run_status member 0
+        grep -qF "The IP address $device_ip was successfully assigned" "$work/member.out" || fail "member: no success"
+        expect_no_entry_left
+        [[ $(stat -c '%a %g %u' "$lock_file") == "660 $group $member" ]] ||
+            fail "lock file (mode, group, owner): $(stat -c '%a %g %u' "$lock_file")"
+        start_run flock_again "${as_outsider[@]}" flock -n "$lock_file" true
+        wait_run flock_again 10
+        expect_run_status flock_again 66
+
+        # So does root, for the other device.
+        start_run root "$cli" set "$other_mac" "$other_ip" --timeout 40
+        wait_run root 50
+        expect_run_status root 0
+        grep -qF "The IP address $other_ip was successfully assigned" "$work/root.out" || fail "root: no success"
+        kill -0 "${run_pid[names]}" 2>/dev/null || fail "the outsider let go of the names early"
+
+        # The file is the lock: while a member holds it, root's run for the
+        # address is refused before it sends anything.
+        # The shell that holds it becomes the sleep, ended below by its pid.
+        start_run holder "${as_member[@]}" flock -n "$lock_file" sh -c 'echo holding $$; exec sleep 30'
+        wait_for_line "$work/holder.out" holding 10 ||
+            fail "the member did not lock the file: $(cat "$work/holder.log")"
+        start_run refused "$cli" set "$device_mac" "$device_ip" --timeout 10
+        wait_run refused 10
+        expect_run_status refused 6
+        grep -qF "The IP address $device_ip is being assigned by another run" "$work/refused.out" ||
+            fail "refused run: no refusal"
+        grep -q "Ping '$device_ip'\|Arp probe" "$work/refused.log" && fail "the refused run probed the address"
+        kill "$(awk '{print $2}' "$work/holder.out")"
+        wait_run holder 10
+        expect_neighbour_table_clean
         ;;
     after_sigkill)
         # A run killed in its loop leaves its tagged entry; meanwhile another
@@ -779,24 +861,18 @@ PY
             fail "no \"not seen\" row for line 2: $(cat "$work/cli.out")"
         expect_neighbour_table_clean
         ;;
-    dialog)
+    dialog | dialog_helper)
         # The dialog, offscreen, typed into and started with its own button;
         # the device restarts a couple of seconds later. The job runs in the
-        # dialog's own process, as where no helper is installed beside it.
+        # dialog's own process, as where no helper is installed beside it,
+        # or in the helper, which alone holds the network rights.
+        helper=""
+        [[ $case_name == dialog_helper ]] && helper=$cli
         start_devsim --duration 60 --listen-after 2 "$device_mac"
         start_neighbour_monitor
-        run_dialog TheSetIPButtonAssignsTheDeviceAndReportsSuccess ""
+        run_dialog TheSetIPButtonAssignsTheDeviceAndReportsSuccess "$helper"
         grep -q "\"event\":\"adopted\".*\"ip\":\"$device_ip\"" "$work/events" || fail "device did not adopt $device_ip"
         permanent_entry_added || fail "the job never added the neighbour entry"
-        expect_no_entry_left
-        ;;
-    dialog_helper)
-        # The same through the helper, which alone holds the network rights.
-        start_devsim --duration 60 --listen-after 2 "$device_mac"
-        start_neighbour_monitor
-        run_dialog TheSetIPButtonAssignsTheDeviceAndReportsSuccess "$cli"
-        grep -q "\"event\":\"adopted\".*\"ip\":\"$device_ip\"" "$work/events" || fail "device did not adopt $device_ip"
-        permanent_entry_added || fail "the helper never added the neighbour entry"
         expect_no_entry_left
         expect_no_helper_left
         ;;

@@ -1,5 +1,6 @@
 #include "assign/AssignmentJob.h"
 
+#include "HeardFromJob.h"
 #include "WorkerKit.h"
 #include "platform/fake/FakePlatform.h"
 
@@ -19,27 +20,11 @@ protected:
         request.address = IPv4Address::FromBytes(address);
     }
 
-    // What the callbacks heard, on the job's worker.
-    struct Heard {
-        std::mutex mutex;
-        std::vector<SetIPEvent> outcomes;
-        std::vector<SetIPStage> stages;
-    };
-    AssignmentJob::Callbacks Recording() {
-        return {[this](SetIPEvent event) {
-                    std::lock_guard<std::mutex> lock(heard.mutex);
-                    heard.outcomes.push_back(event);
-                },
-                [this](SetIPStage stage) {
-                    std::lock_guard<std::mutex> lock(heard.mutex);
-                    heard.stages.push_back(stage);
-                }};
-    }
 
     ScopedFakePlatform platform;
     WorkerThreads workers{*platform};
     AssignmentRequest request;
-    Heard heard;
+    HeardFromJob heard;
 };
 
 // The device answers the first 408-byte request: the stage and the outcome
@@ -47,7 +32,7 @@ protected:
 TEST_F(AssignmentJobTest, TellsTheStageAndTheOutcomeOnce) {
     platform->onEcho = [](const FakePlatform::EchoCall& call) { return call.payloadSize == 408; };
     {
-        AssignmentJob job(Recording());
+        AssignmentJob job(heard.Recording());
         job.Start(request);
         EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + kGenerousWait), SetIPEvent::Success);
         EXPECT_EQ(job.Reported(), SetIPEvent::Success);
@@ -66,7 +51,7 @@ TEST_F(AssignmentJobTest, AHandleGivenUpHearsNothingMore) {
     std::atomic<bool> answer{false};
     platform->onEcho = [&answer](const FakePlatform::EchoCall& call) { return answer && call.payloadSize == 408; };
     {
-        AssignmentJob job(Recording());
+        AssignmentJob job(heard.Recording());
         job.Start(request);
         for (int tries = 0; tries < 4000 && job.Stage() != SetIPStage::WaitingForDevice; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -92,7 +77,7 @@ TEST_F(AssignmentJobTest, InterruptEndsTheWaitWithoutAnOutcome) {
 // Without a worker no outcome would ever come: Failed is told at once.
 TEST_F(AssignmentJobTest, AJobThatCannotStartReportsFailedAtOnce) {
     platform->onStartThread = [](std::function<void()>&) { return false; };
-    AssignmentJob job(Recording());
+    AssignmentJob job(heard.Recording());
     job.Start(request);
     EXPECT_EQ(job.Reported(), SetIPEvent::Failed);
     EXPECT_EQ(heard.outcomes, std::vector<SetIPEvent>{SetIPEvent::Failed});
@@ -118,7 +103,7 @@ TEST_F(AssignmentJobTest, WaitsForTheNetworkAndGoesOnWhenItReturns) {
         if (gone) ++echoesWhileGone;
         return call.payloadSize == 408 && checks > 4;
     };
-    AssignmentJob job(Recording());
+    AssignmentJob job(heard.Recording());
     job.Start(request);
     EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + kGenerousWait), SetIPEvent::Success);
     EXPECT_TRUE(job.Stop(kGenerousWaitMs));

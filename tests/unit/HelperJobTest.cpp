@@ -4,6 +4,7 @@
 #include "assign/AssignmentJob.h"
 #include "assign/HelperProtocol.h"
 
+#include "HeardFromJob.h"
 #include "WorkerKit.h"
 #include "platform/fake/FakeChildProgram.h"
 #include "platform/fake/FakePlatform.h"
@@ -34,25 +35,6 @@ protected:
     }
     ~HelperJobTest() override { Log::Instance().Configure("", 2, 0, nullptr, nullptr); }
 
-    struct Heard {
-        std::mutex mutex;
-        std::vector<SetIPEvent> outcomes;
-        std::vector<SetIPStage> stages;
-    };
-    AssignmentJob::Callbacks Recording() {
-        return {[this](SetIPEvent event) {
-                    std::lock_guard<std::mutex> lock(heard.mutex);
-                    heard.outcomes.push_back(event);
-                },
-                [this](SetIPStage stage) {
-                    std::lock_guard<std::mutex> lock(heard.mutex);
-                    heard.stages.push_back(stage);
-                }};
-    }
-    std::vector<SetIPEvent> Outcomes() {
-        std::lock_guard<std::mutex> lock(heard.mutex);
-        return heard.outcomes;
-    }
     bool Logged(const std::string& line) const {
         const std::vector<std::string> lines = platform.fake.DebugLines();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -67,14 +49,14 @@ protected:
     std::shared_ptr<FakeChildProgram> child = std::make_shared<FakeChildProgram>();
     std::vector<std::string> started;
     std::vector<std::string> startArguments;
-    Heard heard;
+    HeardFromJob heard;
 };
 
 // The helper runs set for the request, stops when its input ends and writes
 // JSON lines; its stages and outcome reach the handle, its diagnostic lines
 // the log, and nothing else it says does.
 TEST_F(HelperJobTest, TheHelpersLinesBecomeTheJobsStagesAndOutcome) {
-    AssignmentJob job(Recording(), kHelper);
+    AssignmentJob job(heard.Recording(), kHelper);
     job.Start(request);
     ASSERT_EQ(started, std::vector<std::string>{kHelper});
     EXPECT_EQ(startArguments, (std::vector<std::string>{"--verbose", "set", "02C0A7A1B2C3", "192.168.1.90", "--interval",
@@ -89,7 +71,7 @@ TEST_F(HelperJobTest, TheHelpersLinesBecomeTheJobsStagesAndOutcome) {
     EXPECT_EQ(WaitForOutcome(job), SetIPEvent::Success);
     EXPECT_TRUE(job.Stop(kGenerousWaitMs));
     workers.JoinAll();
-    EXPECT_EQ(Outcomes(), std::vector<SetIPEvent>{SetIPEvent::Success});
+    EXPECT_EQ(heard.Outcomes(), std::vector<SetIPEvent>{SetIPEvent::Success});
     EXPECT_EQ(heard.stages, (std::vector<SetIPStage>{SetIPStage::WaitingForDevice, SetIPStage::WaitingForNetwork,
                                                      SetIPStage::WaitingForDevice}));
     EXPECT_TRUE(Logged("QRM:T:SetIP::Run - Set device '02-C0-A7-A1-B2-C3' to ip address '192.168.1.90'"));
@@ -112,7 +94,7 @@ TEST_F(HelperJobTest, EachOutcomeOfTheHelperIsTheJobsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         child = std::make_shared<FakeChildProgram>();
-        AssignmentJob job(Recording(), kHelper);
+        AssignmentJob job(heard.Recording(), kHelper);
         job.Start(request);
         child->WriteOutput(c.line);
         child->End({false, 1});
@@ -142,7 +124,7 @@ TEST_F(HelperJobTest, AHelperThatEndsWithoutAnOutcomeFailsTheJobAndSaysHow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         child = std::make_shared<FakeChildProgram>();
-        AssignmentJob job(Recording(), kHelper);
+        AssignmentJob job(heard.Recording(), kHelper);
         job.Start(request);
         for (const std::string& line : c.errorLines) child->WriteError(line);
         child->End(c.exit);
@@ -160,50 +142,65 @@ TEST_F(HelperJobTest, CancelClosesTheHelpersInputAndReportsNothing) {
         program.WriteOutput(R"({"outcome":"cancelled","exit":129})");
         program.End({false, 129});
     };
-    AssignmentJob job(Recording(), kHelper);
+    AssignmentJob job(heard.Recording(), kHelper);
     job.Start(request);
     EXPECT_TRUE(job.Stop(kGenerousWaitMs));
     EXPECT_TRUE(child->InputClosed());
     EXPECT_FALSE(child->Killed());
     workers.JoinAll();
-    EXPECT_TRUE(Outcomes().empty());
+    EXPECT_TRUE(heard.Outcomes().empty());
 }
 
 // A helper that does not end within the wait is killed, and the handle
 // hears nothing of it.
 TEST_F(HelperJobTest, AHelperThatDoesNotStopInTimeIsKilled) {
-    AssignmentJob job(Recording(), kHelper);
+    AssignmentJob job(heard.Recording(), kHelper);
     job.Start(request);
     EXPECT_FALSE(job.Stop(50));
     EXPECT_TRUE(child->InputClosed());
     EXPECT_TRUE(child->Killed());
     workers.JoinAll();
-    EXPECT_TRUE(Outcomes().empty());
+    EXPECT_TRUE(heard.Outcomes().empty());
 }
 
 // A handle given up hears nothing more; the helper's input is closed, so
 // that it stops on its own.
 TEST_F(HelperJobTest, AHandleGivenUpClosesTheHelpersInputAndHearsNothingMore) {
     {
-        AssignmentJob job(Recording(), kHelper);
+        AssignmentJob job(heard.Recording(), kHelper);
         job.Start(request);
     }
     EXPECT_TRUE(child->InputClosed());
     child->WriteOutput(R"({"outcome":"assigned","exit":0})");
     child->End({false, 0});
     workers.JoinAll();
-    EXPECT_TRUE(Outcomes().empty());
+    EXPECT_TRUE(heard.Outcomes().empty());
 }
 
-// A helper that cannot be started fails the job at once, saying why.
+// A helper that cannot be started fails the job at once, saying why: a user
+// who may not run it learns how to be allowed to.
 TEST_F(HelperJobTest, AHelperThatCannotStartFailsTheJobAtOnce) {
-    platform->onStartProgram = [](const std::string&, const std::vector<std::string>&) { return nullptr; };
-    platform->errorMessages[2] = "No such file or directory";
-    AssignmentJob job(Recording(), kHelper);
-    job.Start(request);
-    EXPECT_EQ(job.Reported(), SetIPEvent::Failed);
-    EXPECT_EQ(job.Failure().messageId, 213u);
-    EXPECT_EQ(job.Failure().reason, "The helper " + kHelper + " could not be started: No such file or directory");
+    struct Case {
+        uint32_t error;
+        std::string reason;
+    } cases[] = {
+        {2, "The helper " + kHelper + " could not be started: No such file, or directory"},
+        {FakePlatform::kPermissionError, "TARVIK Addrix cannot assign addresses for you: its network rights belong to "
+                                         "its helper " + kHelper + ", which only members of the group addrix may run."},
+    };
+    platform->errorMessages[2] = "No such file; or directory";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        platform->onStartProgram = [&c, this](const std::string&, const std::vector<std::string>&) {
+            platform->SetLastError(c.error);
+            return nullptr;
+        };
+        AssignmentJob job(heard.Recording(), kHelper);
+        job.Start(request);
+        EXPECT_EQ(job.Reported(), SetIPEvent::Failed);
+        EXPECT_EQ(job.Failure().messageId, 213u);
+        EXPECT_EQ(job.Failure().reason.rfind(c.reason, 0), 0u) << job.Failure().reason;
+    }
 }
 
 // Lines the helper might write, or that a broken one might, read safely.

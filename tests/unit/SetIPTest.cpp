@@ -2,6 +2,7 @@
 #include "assign/SetIP.h"
 #include "platform/fake/FakePlatform.h"
 #include "support/Log.h"
+#include "support/StringIds.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -275,6 +276,27 @@ TEST_F(SetIPEndingTest, AHeldAddressIsRefusedBeforeAnyProbe) {
     EXPECT_TRUE(platform->ArpCalls().empty());
     EXPECT_THAT(platform->DebugLines(),
                 Contains("QRM:E:SetIP::Run - Address '192.168.0.90' is held by another run, cannot use address"));
+}
+
+// A lock the system refuses (its folder closed to the user) is no other
+// run's: the job fails, tells why, and touches nothing.
+TEST_F(SetIPEndingTest, ALockThatCannotBeHadFailsWithTheSystemsReason) {
+    platform->lockError = 13;
+    platform->errorMessages[13] = "Permission denied";
+    job = new SetIP;
+    job->AddListener(&listener, 0);
+    job->Set(kSerialNumber, kAddress);
+    ASSERT_TRUE(job->WaitForStoped(kGenerousWaitMs));
+    const SetIPFailure failure = job->Failure();
+    ReleaseJob();
+    workers.JoinAll();
+    EXPECT_EQ(listener.Events(), std::vector<SetIPEvent>{SetIPEvent::Failed});
+    EXPECT_EQ(failure.messageId, kIdsNeighbourEntryFailed);
+    EXPECT_EQ(failure.reason, "The system refused: Permission denied");
+    EXPECT_TRUE(platform->EchoCalls().empty());
+    EXPECT_TRUE(platform->ArpProbes().empty());
+    EXPECT_TRUE(platform->ArpCalls().empty());
+    EXPECT_THAT(platform->DebugLines(), Contains("QRM:E:SetIP::Run - Cannot lock address '192.168.0.90', error 13"));
 }
 
 TEST_F(SetIPEndingTest, TheJobHoldsItsAddressForItsWholeRun) {

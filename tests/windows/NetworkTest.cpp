@@ -146,6 +146,7 @@ TEST(WindowsAddressLock, OneHolderPerAddressUntilReleased) {
     std::unique_ptr<AddressLock> first = platform.LockAddress(address);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(platform.LockAddress(address), nullptr);
+    EXPECT_EQ(platform.GetLastError(), 0u) << "a held lock is no failure";
     EXPECT_NE(platform.LockAddress(IPv4Address(htonl(0x0AD5073D))), nullptr);
     first.reset();
     EXPECT_NE(platform.LockAddress(address), nullptr);

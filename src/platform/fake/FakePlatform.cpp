@@ -291,7 +291,14 @@ void FakePlatform::Sleep(uint32_t milliseconds) { RecordWait(milliseconds); }
 std::unique_ptr<AddressLock> FakePlatform::LockAddress(IPv4Address address) {
     const uint32_t value = address.GetNetworkOrder();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (addressesHeldElsewhere.count(value) != 0 || !locked_.insert(value).second) return nullptr;
+    if (lockError != 0) {
+        SetLastError(lockError);
+        return nullptr;
+    }
+    if (addressesHeldElsewhere.count(value) != 0 || !locked_.insert(value).second) {
+        SetLastError(0);
+        return nullptr;
+    }
     return std::make_unique<FakeAddressLock>(*this, value);
 }
 
@@ -363,6 +370,12 @@ bool FakePlatform::GetOsVersion(OsVersion& version) {
 
 NetworkRights FakePlatform::GetNetworkRights() { return rights; }
 
+bool FakePlatform::DropNetworkRights() {
+    networkRightsDropped = true;
+    rights.canSendEcho = rights.canChangeNeighbours = rights.canProbeArp = false;
+    return true;
+}
+
 bool FakePlatform::OpenUrl(const std::string& url) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -396,7 +409,9 @@ NetworkRights FakePlatform::GetProgramRights(const std::string&) { return helper
 
 std::unique_ptr<ChildProgram> FakePlatform::StartProgram(const std::string& path,
                                                          const std::vector<std::string>& arguments) {
-    std::unique_ptr<ChildProgram> child = onStartProgram ? onStartProgram(path, arguments) : nullptr;
-    if (!child) SetLastError(2);
-    return child;
+    if (!onStartProgram) {
+        SetLastError(2);
+        return nullptr;
+    }
+    return onStartProgram(path, arguments);
 }

@@ -70,19 +70,23 @@ public:
     std::string jobHelperPath;
     bool mayRunHelper = true;
     NetworkRights helperRights;
-    // A program start: (path, arguments) -> the child; default: the start
-    // fails with error 2.
+    // A program start: (path, arguments) -> the child, or null with the last
+    // error set; default: the start fails with error 2.
     std::function<std::unique_ptr<ChildProgram>(const std::string&, const std::vector<std::string>&)>
         onStartProgram;
     // The error code that means a missing right.
     static constexpr uint32_t kPermissionError = 1;
     std::map<unsigned, std::string> strings = CopyBuiltInStrings();  // id -> text; the program's own at first
     NetworkRights rights;
+    bool networkRightsDropped = false;  // set by DropNetworkRights
     bool socketsAvailable = true;
     bool cancelEventsAvailable = true;
     // Addresses that another process holds (network order): LockAddress
     // refuses them as it refuses those this process holds.
     std::set<uint32_t> addressesHeldElsewhere;
+    // When not 0, no lock can be had at all: LockAddress refuses every
+    // address with this last error.
+    uint32_t lockError = 0;
     std::atomic<uint32_t> tickCount{0};  // read by workers, set by tests
     LocalTime localTime{9, 15, 2, 31, 6, 12};
 
@@ -145,6 +149,7 @@ public:
     AdapterList GetAdapters() override;
     bool GetOsVersion(OsVersion& version) override;
     NetworkRights GetNetworkRights() override;
+    bool DropNetworkRights() override;
 
     bool OpenUrl(const std::string& url) override;
     std::string GetProgramPath() override;

@@ -338,3 +338,5 @@ NetworkRights LinuxPlatform::GetNetworkRights() {
     rights.canProbeArp = HasEffectiveCapability(CAP_NET_RAW);
     return rights;
 }
+
+bool LinuxPlatform::DropNetworkRights() { return DropAllCapabilities(); }

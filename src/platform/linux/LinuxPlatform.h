@@ -1,6 +1,6 @@
 // The Platform of a Linux host: ICMP echo and ARP probes through sockets,
-// neighbour entries through rtnetlink, address locks as abstract Unix
-// sockets, adapters and host lookup through the C library.
+// neighbour entries through rtnetlink, address locks as flocks on files in
+// the package's folder (abstract Unix sockets without it), adapters and host lookup through the C library.
 #pragma once
 
 #include "platform/Platform.h"
@@ -42,7 +42,8 @@ public:
     std::unique_ptr<EchoSeries> OpenEchoSeries(uint32_t address) override;
     std::unique_ptr<CancelEvent> CreateCancelEvent() override;
     void Sleep(uint32_t milliseconds) override;
-    // An abstract Unix socket bound to AddressLockName.
+    // A flock on a file in AddressLockFolder::kInstalledPath; where that
+    // folder does not exist, an abstract Unix socket bound to AddressLockName.
     std::unique_ptr<AddressLock> LockAddress(IPv4Address address) override;
     bool SetNeighbour(IPv4Address address, const MacAddress& mac) override;
     bool RemoveNeighbour(IPv4Address address) override;
@@ -56,6 +57,7 @@ public:
     AdapterList GetAdapters() override;
     bool GetOsVersion(OsVersion& version) override;
     NetworkRights GetNetworkRights() override;
+    bool DropNetworkRights() override;
 
     bool OpenUrl(const std::string& url) override;
     std::string GetProgramPath() override;
@@ -75,7 +77,8 @@ public:
     void SetJobHelperPath(std::string path);
 
     // The abstract socket name ("addrix/address/10.213.7.50", after the
-    // leading NUL byte) whose binding holds an address.
+    // leading NUL byte) whose binding holds an address on a machine without
+    // the package's lock folder.
     static std::string AddressLockName(IPv4Address address);
 
 private:

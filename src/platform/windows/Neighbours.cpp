@@ -240,6 +240,8 @@ std::unique_ptr<AddressLock> WindowsPlatform::LockAddress(IPv4Address address) {
     if (mutex == nullptr) return nullptr;
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(mutex);
+        // Held by another run, which is no failure of the system's.
+        ::SetLastError(ERROR_SUCCESS);
         return nullptr;
     }
     return std::make_unique<MutexAddressLock>(mutex);

@@ -159,3 +159,5 @@ std::unique_ptr<ChildProgram> WindowsPlatform::StartProgram(const std::string&, 
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
 }
+
+bool WindowsPlatform::DropNetworkRights() { return true; }

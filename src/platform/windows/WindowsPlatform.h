@@ -86,6 +86,7 @@ public:
     bool GetOsVersion(OsVersion& version) override;
     // Rights by elevation: the neighbour table only with IsElevated.
     NetworkRights GetNetworkRights() override;
+    bool DropNetworkRights() override;
     // Whether the process token is elevated (an administrator's rights in
     // force); tests put their own answer in its place.
     virtual bool IsElevated();
