@@ -11,6 +11,18 @@ set(ADDRIX_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${P
 set(ADDRIX_PACKAGE_SUMMARY "Gives a TARVIK network device its first IPv4 address")
 set(ADDRIX_PACKAGE_CONTACT "Tarvikon <addrix@tarvikon.example>")
 
+# The Debian package's version is the top entry of its changelog: the
+# program's version and a package revision, raised when only the packaging
+# changes.
+file(STRINGS ${PROJECT_SOURCE_DIR}/resources/linux/changelog ADDRIX_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT ADDRIX_CHANGELOG_TOP MATCHES "^addrix \\(([0-9.]+)-([0-9]+)\\)")
+    message(FATAL_ERROR "resources/linux/changelog: the top entry names no version VERSION-REVISION")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL ADDRIX_PACKAGE_VERSION)
+    message(FATAL_ERROR "resources/linux/changelog: the top entry is for ${CMAKE_MATCH_1}, the program is ${ADDRIX_PACKAGE_VERSION}")
+endif()
+set(ADDRIX_PACKAGE_REVISION ${CMAKE_MATCH_2})
+
 # The programs of this build: the dialog where the build has one (Qt on
 # Linux; a Win32 dialog on Windows when it is built) and the command line.
 # A build without either (the core alone) has nothing to package.
@@ -48,6 +60,9 @@ else()
         DESTINATION ${doc_dir} COMPONENT addrix)
     install(FILES ${linux_resources}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME addrix COMPONENT addrix)
+    # systemd-tmpfiles reads /usr/lib/tmpfiles.d, whatever the library folder.
+    install(FILES ${linux_resources}/tmpfiles.conf
+        DESTINATION lib/tmpfiles.d RENAME addrix.conf COMPONENT addrix)
 
     # Manual pages and the changelog go in compressed, without time stamps,
     # as Debian's policy asks.
@@ -56,8 +71,9 @@ else()
         configure_file(${linux_resources}/${page}.1.in ${package_files}/${page}.1 @ONLY)
         list(APPEND compressed_files ${package_files}/${page}.1)
     endforeach()
-    configure_file(${linux_resources}/changelog ${package_files}/changelog COPYONLY)
-    list(APPEND compressed_files ${package_files}/changelog)
+    # A package with a revision keeps its changelog as Debian's own.
+    configure_file(${linux_resources}/changelog ${package_files}/changelog.Debian COPYONLY)
+    list(APPEND compressed_files ${package_files}/changelog.Debian)
     set(compressed_outputs)
     foreach(file IN LISTS compressed_files)
         add_custom_command(OUTPUT ${file}.gz
@@ -69,7 +85,7 @@ else()
     add_custom_target(addrix_compressed_files ALL DEPENDS ${compressed_outputs})
     install(FILES ${package_files}/addrix.1.gz ${package_files}/addrix-cli.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT addrix)
-    install(FILES ${package_files}/changelog.gz DESTINATION ${doc_dir} COMPONENT addrix)
+    install(FILES ${package_files}/changelog.Debian.gz DESTINATION ${doc_dir} COMPONENT addrix)
 endif()
 
 # Everything the packages take from the build: build it before cpack.
@@ -89,8 +105,9 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Addrix;addrix;/")
 set(CPACK_STRIP_FILES ON)
 
 # Debian: dpkg-shlibdeps computes the libraries' packages; the maintainer
-# scripts make the group and give the programs their rights.
+# scripts make the group and the lock folder and give addrix-cli its rights.
 set(CPACK_DEBIAN_PACKAGE_NAME addrix)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${ADDRIX_PACKAGE_REVISION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -102,8 +119,10 @@ neighbour (ARP) table, pings until the freshly restarted device answers,
 removes the entry again and reports the result. The package holds the
 dialog addrix and the command line addrix-cli.
 
-Members of the system group addrix may run both; they get the network
-capabilities they need (CAP_NET_RAW, CAP_NET_ADMIN) as file capabilities.")
+Only addrix-cli holds the network capabilities the job needs (CAP_NET_RAW,
+CAP_NET_ADMIN), as file capabilities, and only members of the system group
+addrix may run it. The dialog holds none and anyone may start it; it runs
+addrix-cli for each assignment.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/resources/linux/postinst
     ${PROJECT_SOURCE_DIR}/resources/linux/postrm)
