@@ -201,9 +201,11 @@ std::string LinuxPlatform::GetJobHelperPath() {
     // without one beside it runs its jobs itself.
     const std::filesystem::path program = GetProgramPath();
     if (program.empty()) return {};
-    const std::filesystem::path helper = program.parent_path() / kHelperName;
+    // A link there (a build tree's) stands for the file it names, which is
+    // the one that holds the rights and the one to name to the user.
     std::error_code error;
-    return std::filesystem::is_regular_file(helper, error) ? helper.string() : std::string();
+    const std::filesystem::path helper = std::filesystem::canonical(program.parent_path() / kHelperName, error);
+    return !error && std::filesystem::is_regular_file(helper, error) ? helper.string() : std::string();
 }
 
 bool LinuxPlatform::MayRunProgram(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
