@@ -5,8 +5,9 @@
 // The dialog, `addrix-cli set` and every row of a batch run their job
 // through it.
 //
-// The callbacks run on the job's worker and must return promptly; a front
-// end posts or records what they tell it and acts on its own thread.
+// The callbacks run on the job's own thread (its worker, or the reader of its
+// helper's output) and must return promptly; a front end posts or records
+// what they tell it and acts on its own thread.
 #pragma once
 
 #include "assign/JobRunner.h"
