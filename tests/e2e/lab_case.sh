@@ -667,8 +667,12 @@ time.sleep(60)" "$device_ip" "$other_ip"
         python3 - "$work/cli.out" <<'PY' || fail "set --json: $(cat "$work/cli.out")"
 import json, sys
 lines = open(sys.argv[1]).read().splitlines()
-assert len(lines) == 1, lines
-o = json.loads(lines[0])
+# Once the address is found free and the entry set, the event; then the device.
+assert len(lines) == 2, lines
+event, o = json.loads(lines[0]), json.loads(lines[1])
+assert list(event) == ["event", "serial", "address", "seconds"], event
+assert event["event"] == "waiting_for_device" and event["address"] == "10.213.7.50", event
+assert 0 < event["seconds"] <= o["seconds"], (event, o)
 assert list(o) == ["serial", "address", "outcome", "exit", "seconds"], o
 assert o["serial"] == "02C0A7000001" and o["address"] == "10.213.7.50" and o["outcome"] == "assigned", o
 assert o["exit"] == 0 and o["seconds"] > 0, o
