@@ -174,6 +174,16 @@ run_dialog() {
     grep -qF "[  PASSED  ] 1 test." "$work/dialog.out" || fail "the dialog's case did not pass"
 }
 
+# expect_refused_as_held NAME: run NAME found its address held by another
+# run: exit 6, message 212, and nothing sent to the address.
+expect_refused_as_held() {
+    wait_run "$1" 10
+    expect_run_status "$1" 6
+    grep -qF "The IP address $device_ip is being assigned by another run" "$work/$1.out" ||
+        fail "$1 run: no refusal"
+    grep -q "Ping '$device_ip'\|Arp probe" "$work/$1.log" && fail "the $1 run probed the address"
+}
+
 # No helper process is left on the host side.
 expect_no_helper_left() {
     if pgrep -f "^$cli " >/dev/null; then fail "a helper is still running: $(pgrep -af "^$cli ")"; fi
@@ -371,11 +381,7 @@ case "$case_name" in
         start_run first "$cli" set "$device_mac" "$device_ip" --timeout 40
         wait_for_line "$work/first.log" "SetIP::MultiPing - Ping '$device_ip'" 10 || fail "no test ping"
         start_run second "$cli" set "$other_mac" "$device_ip" --timeout 40
-        wait_run second 10
-        expect_run_status second 6
-        grep -qF "The IP address $device_ip is being assigned by another run" "$work/second.out" ||
-            fail "second run: no refusal"
-        grep -q "Ping '$device_ip'\|Arp probe" "$work/second.log" && fail "the second run probed the address"
+        expect_refused_as_held second
         wait_run first 40
         expect_run_status first 0
         grep -qF "The IP address $device_ip was successfully assigned" "$work/first.out" || fail "first run: no success"
@@ -444,11 +450,7 @@ time.sleep(60)" "$device_ip" "$other_ip"
         wait_for_line "$work/holder.out" holding 10 ||
             fail "the member did not lock the file: $(cat "$work/holder.log")"
         start_run refused "$cli" set "$device_mac" "$device_ip" --timeout 10
-        wait_run refused 10
-        expect_run_status refused 6
-        grep -qF "The IP address $device_ip is being assigned by another run" "$work/refused.out" ||
-            fail "refused run: no refusal"
-        grep -q "Ping '$device_ip'\|Arp probe" "$work/refused.log" && fail "the refused run probed the address"
+        expect_refused_as_held refused
         kill "$(awk '{print $2}' "$work/holder.out")"
         wait_run holder 10
         expect_neighbour_table_clean
