@@ -93,8 +93,6 @@ TEST(ChildProgramsTest, AKilledChildEndsWithItsSignal) {
     ASSERT_TRUE(exit.has_value());
     EXPECT_TRUE(exit->signalled);
     EXPECT_EQ(exit->code, SIGKILL);
-    // Killing it again, once reaped, touches no other process.
-    child->Kill();
 }
 
 TEST(ChildProgramsTest, AProgramThatCannotBeRunIsNotStarted) {

@@ -10,6 +10,7 @@
 // may bind one and so hold the address. Only the folder keeps the lock to
 // the entitled.
 #include "platform/linux/AddressLockFolder.h"
+#include "platform/linux/Descriptor.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <fcntl.h>
@@ -22,39 +23,17 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-// Owns a descriptor whose closing releases the lock: a flocked file or a
-// bound socket.
+// Holds the lock until its descriptor closes: a flocked file or a bound socket.
 class DescriptorAddressLock : public AddressLock {
 public:
-    explicit DescriptorAddressLock(int descriptor) : descriptor_(descriptor) {}
-    ~DescriptorAddressLock() override { ::close(descriptor_); }
+    explicit DescriptorAddressLock(Descriptor descriptor) : descriptor_(std::move(descriptor)) {}
 
 private:
-    int descriptor_;
-};
-
-// Closes a descriptor on every way out of a scope.
-class Descriptor {
-public:
-    explicit Descriptor(int value) : value_(value) {}
-    ~Descriptor() {
-        if (value_ >= 0) ::close(value_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return value_; }
-    int Release() {
-        const int value = value_;
-        value_ = -1;
-        return value;
-    }
-
-private:
-    int value_;
+    Descriptor descriptor_;
 };
 
 // The mode of every lock file: the group's members lock what others made.
@@ -94,7 +73,7 @@ AddressLockFolder::Attempt AddressLockFolder::Lock(IPv4Address address) const {
         return {nullptr, errno};
 
     if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return {nullptr, errno == EWOULDBLOCK ? 0 : errno};
-    return {std::make_unique<DescriptorAddressLock>(file.Release()), 0};
+    return {std::make_unique<DescriptorAddressLock>(std::move(file)), 0};
 }
 
 std::string LinuxPlatform::AddressLockName(IPv4Address address) { return "addrix/address/" + address.ToText(); }
@@ -112,7 +91,7 @@ AddressLockFolder::Attempt BindAbstractName(const std::string& name) {
     if (socket.Get() < 0) return {nullptr, errno};
     if (::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&socketAddress), length) != 0)
         return {nullptr, errno == EADDRINUSE ? 0 : errno};
-    return {std::make_unique<DescriptorAddressLock>(socket.Release()), 0};
+    return {std::make_unique<DescriptorAddressLock>(std::move(socket)), 0};
 }
 
 }  // namespace

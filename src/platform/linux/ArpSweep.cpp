@@ -2,6 +2,7 @@
 // the Ethernet header (a broadcast), this code writes the ARP body and reads
 // the answers. The kernel makes no neighbour entry of these answers, which
 // answer requests it did not send.
+#include "platform/linux/Descriptor.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <arpa/inet.h>
@@ -26,20 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kArpBody = 28;
 constexpr uint16_t kOpRequest = 1;
 constexpr uint16_t kOpReply = 2;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 void Write16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value >> 8);

@@ -1,6 +1,7 @@
 // The job's helper on Linux: addrix-cli, which alone carries the network
 // capabilities, run by the dialog as a child with pipes for its three
 // standard streams.
+#include "platform/linux/Descriptor.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <cerrno>
@@ -19,41 +20,29 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
 // The name the helper has beside the dialog.
 constexpr const char* kHelperName = "addrix-cli";
 
-class Pipe {
-public:
-    Pipe() {
-        if (::pipe2(ends_, O_CLOEXEC) != 0) ends_[0] = ends_[1] = -1;
-    }
-    ~Pipe() {
-        Close(0);
-        Close(1);
-    }
-    bool Ok() const { return ends_[0] >= 0; }
-    int End(int which) const { return ends_[which]; }
-    // Hands one end to the caller, who closes it.
-    int Take(int which) {
-        const int fd = ends_[which];
-        ends_[which] = -1;
-        return fd;
-    }
-    void Close(int which) {
-        if (ends_[which] >= 0) ::close(ends_[which]);
-        ends_[which] = -1;
-    }
+// Both ends of a new pipe, neither inherited by a child unless passed on.
+struct Pipe {
+    Descriptor read, write;
 
-private:
-    int ends_[2];
+    bool Open() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+        read = Descriptor(ends[0]);
+        write = Descriptor(ends[1]);
+        return true;
+    }
 };
 
 // One stream of the child, cut into lines.
 struct LineStream {
-    int fd = -1;
+    Descriptor fd;
     std::string pending;
 
     // Moves the first whole line of `pending` into `line`.
@@ -72,15 +61,14 @@ constexpr size_t kMaxLine = 64 * 1024;
 
 class LinuxChildProgram final : public ChildProgram {
 public:
-    LinuxChildProgram(pid_t pid, int input, int output, int error) : pid_(pid), input_(input) {
-        streams_[0].fd = output;
-        streams_[1].fd = error;
+    LinuxChildProgram(pid_t pid, Descriptor input, Descriptor output, Descriptor error)
+        : pid_(pid), input_(std::move(input)) {
+        streams_[0].fd = std::move(output);
+        streams_[1].fd = std::move(error);
     }
 
     ~LinuxChildProgram() override {
         CloseInput();
-        for (LineStream& stream : streams_)
-            if (stream.fd >= 0) ::close(stream.fd);
         if (!exit_) {
             Kill();
             Wait(kReapWaitMs);
@@ -96,7 +84,7 @@ public:
                     return ReadStatus::Line;
                 }
             }
-            if (streams_[0].fd < 0 && streams_[1].fd < 0) {
+            if (!streams_[0].fd.Valid() && !streams_[1].fd.Valid()) {
                 // What a closed stream left without a line break is its last line.
                 for (size_t index = 0; index < 2; ++index) {
                     if (streams_[index].pending.empty()) continue;
@@ -110,7 +98,7 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return ReadStatus::TimedOut;
-            pollfd fds[2] = {{streams_[0].fd, POLLIN, 0}, {streams_[1].fd, POLLIN, 0}};
+            pollfd fds[2] = {{streams_[0].fd.Get(), POLLIN, 0}, {streams_[1].fd.Get(), POLLIN, 0}};
             const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
             if (ready < 0 && errno != EINTR) return ReadStatus::Ended;
             for (size_t index = 0; index < 2; ++index) {
@@ -122,8 +110,7 @@ public:
 
     void CloseInput() override {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (input_ >= 0) ::close(input_);
-        input_ = -1;
+        input_.Close();
     }
 
     void Kill() override {
@@ -160,11 +147,10 @@ private:
 
     static void Fill(LineStream& stream) {
         char buffer[4096];
-        const ssize_t count = ::read(stream.fd, buffer, sizeof buffer);
+        const ssize_t count = ::read(stream.fd.Get(), buffer, sizeof buffer);
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
         if (count <= 0) {
-            ::close(stream.fd);
-            stream.fd = -1;
+            stream.fd.Close();
             return;
         }
         stream.pending.append(buffer, static_cast<size_t>(count));
@@ -174,7 +160,7 @@ private:
 
     pid_t pid_;
     std::mutex mutex_;
-    int input_;
+    Descriptor input_;
     LineStream streams_[2];
     std::optional<ProgramExit> exit_;
 };
@@ -227,7 +213,7 @@ NetworkRights LinuxPlatform::GetProgramRights(const std::string& path) {
 std::unique_ptr<ChildProgram> LinuxPlatform::StartProgram(const std::string& path,
                                                           const std::vector<std::string>& arguments) {
     Pipe input, output, error;
-    if (!input.Ok() || !output.Ok() || !error.Ok()) {
+    if (!input.Open() || !output.Open() || !error.Open()) {
         SetLastError(static_cast<uint32_t>(errno));
         return nullptr;
     }
@@ -243,9 +229,9 @@ std::unique_ptr<ChildProgram> LinuxPlatform::StartProgram(const std::string& pat
     ::posix_spawnattr_init(&attributes);
     // dup2 clears close-on-exec on the copies; every other descriptor of
     // this process is close-on-exec and stays behind.
-    ::posix_spawn_file_actions_adddup2(&actions, input.End(0), STDIN_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, output.End(1), STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, error.End(1), STDERR_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, input.read.Get(), STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, output.write.Get(), STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, error.write.Get(), STDERR_FILENO);
     // The child starts with no signal blocked and the usual dispositions,
     // whatever this process has set up for itself.
     sigset_t none, defaults;
@@ -263,5 +249,7 @@ std::unique_ptr<ChildProgram> LinuxPlatform::StartProgram(const std::string& pat
         SetLastError(static_cast<uint32_t>(failed));
         return nullptr;
     }
-    return std::make_unique<LinuxChildProgram>(pid, input.Take(1), output.Take(0), error.Take(0));
+    // The child's ends close here with the pipes: only the child holds them.
+    return std::make_unique<LinuxChildProgram>(pid, std::move(input.write), std::move(output.read),
+                                               std::move(error.read));
 }
