@@ -1,8 +1,13 @@
 // Turns the system's requests to stop the program into calls on a thread
 // other than the waiting one, so that a waiting thread can be woken through
-// an ordinary condition variable. The requests are SIGINT, SIGTERM, SIGHUP
-// (the terminal went away) and SIGQUIT; on Windows, Ctrl-C counts as SIGINT,
-// and Ctrl-Break or closing the console as SIGTERM.
+// an ordinary condition variable. On Linux every signal that would end the
+// process and can be caught is a request: SIGINT, SIGTERM, SIGHUP (the
+// terminal went away), SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+// SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, the real-time signals,
+// and SIGABRT, SIGTRAP and SIGSYS as another process sends them; not the
+// faults of the process itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL), which stay
+// crashes, nor SIGPIPE (IgnoreClosedOutput). On Windows, Ctrl-C counts as
+// SIGINT, and Ctrl-Break or closing the console as SIGTERM.
 //
 // Construct it before any other thread starts: on Linux the signals are
 // blocked in the constructing thread, and threads started later inherit

@@ -20,10 +20,10 @@ if [[ $(id -u) -ne 0 ]]; then
     exit 77
 fi
 
-# The lock case makes the package's lock folder, /run/addrix: it runs in a
+# The lock cases make the package's lock folder, /run/addrix: they run in a
 # mount namespace of its own, over a /run of its own (a tmpfs, where the lab's
 # namespaces are named too), so that the machine's /run is never touched.
-if [[ $case_name == lock_outside_group && -z ${ADDRIX_OWN_RUN:-} ]]; then
+if [[ $case_name == lock_* && -z ${ADDRIX_OWN_RUN:-} ]]; then
     ADDRIX_OWN_RUN=1 exec unshare --mount --propagation private "$0" "$@"
 fi
 if [[ -n ${ADDRIX_OWN_RUN:-} ]] && ! mount -t tmpfs -o mode=755 addrix-e2e-run /run; then
@@ -35,11 +35,15 @@ fi
 export ADDRIX_LAB="axe2e-$$"
 work=$(mktemp -d)
 pids=()
+# Users and groups a case made for itself, removed on any exit.
+throwaway_users=() throwaway_groups=()
 
 cleanup() {
-    local pid
+    local pid name
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    for name in "${throwaway_users[@]}"; do userdel "$name" 2>/dev/null; done
+    for name in "${throwaway_groups[@]}"; do groupdel "$name" 2>/dev/null; done
     "$lab" down
     rm -rf "$work"
 }
@@ -262,6 +266,56 @@ exec(sys.argv[2])
 PY
 }
 
+# make_lock_store GROUP: the address locks as the package makes them, from
+# its tmpfiles.d file with GROUP for addrix, in the case's own /run.
+make_lock_store() {
+    [[ -n ${ADDRIX_OWN_RUN:-} ]] || fail "the lock store would be made in the machine's /run"
+    sed "s/ root addrix / root $1 /" "$(dirname "$lab")/../resources/linux/tmpfiles.conf" >"$work/tmpfiles.conf"
+    systemd-tmpfiles --create "$work/tmpfiles.conf" || fail "systemd-tmpfiles --create"
+    expect_lock_store_intact "$1"
+    lock_store_inode=$(stat -c %i /run/addrix/locks)
+}
+
+# expect_lock_store_intact GROUP: the folder and its one file, as made.
+expect_lock_store_intact() {
+    [[ $(stat -c '%u:%g %a %F' /run/addrix) == "0:$1 750 directory" ]] ||
+        fail "/run/addrix is $(stat -c '%u:%g %a %F' /run/addrix)"
+    [[ $(stat -c '%u:%g %a %F' /run/addrix/locks) == "0:$1 660 fifo" ]] ||
+        fail "/run/addrix/locks is $(stat -c '%u:%g %a %F' /run/addrix/locks)"
+    [[ -z ${lock_store_inode:-} || $(stat -c %i /run/addrix/locks) == "$lock_store_inode" ]] ||
+        fail "/run/addrix/locks was replaced"
+    [[ $(ls -A /run/addrix) == locks ]] || fail "/run/addrix holds $(ls -A /run/addrix)"
+}
+
+# The byte of ADDRESS in the host side's namespace, as addrix-cli locks it.
+lock_byte() {
+    local inode a b c d
+    inode=$("$lab" exec host stat -L -c %i /proc/self/ns/net)
+    IFS=. read -r a b c d <<<"$1"
+    echo $(((((inode - 0xE0000000) << 32) | (a << 24 | b << 16 | c << 8 | d)) << 1))
+}
+
+# hold_lock NAME USER_COMMAND... -- ADDRESS KIND: USER_COMMAND holds, from
+# the host side, "byte" (as a run does: an open file's lock of the byte),
+# "process" (a process's lock of the byte) or "from" (an open file's lock
+# from the byte to the end) of ADDRESS's lock, until it is killed.
+hold_lock() {
+    local name=$1 user=()
+    shift
+    while [[ $1 != -- ]]; do user+=("$1"); shift; done
+    local start kind=$3
+    start=$(lock_byte "$2")
+    start_run "$name" "${user[@]}" /usr/bin/python3 -c "
+import fcntl, os, struct, sys, time
+start, kind = int(sys.argv[1]), sys.argv[2]
+fd = os.open('/run/addrix/locks', os.O_RDWR | os.O_NONBLOCK)
+command = fcntl.F_SETLK if kind == 'process' else fcntl.F_OFD_SETLK
+fcntl.fcntl(fd, command, struct.pack('hh4xqqi4x', fcntl.F_WRLCK, 0, start, 0 if kind == 'from' else 1, 0))
+print('holding', flush=True)
+time.sleep(60)" "$start" "$kind"
+    wait_for_line "$work/$name.out" holding 10 || fail "$name did not take its lock: $(cat "$work/$name.log")"
+}
+
 "$lab" up || fail "lab up"
 
 case "$case_name" in
@@ -327,7 +381,7 @@ case "$case_name" in
         expect_output "The IP address $device_ip was successfully assigned"
         expect_no_entry_left
         ;;
-    sigint_test_pings | sigint_loop | sigterm_loop | sighup_loop | sigquit_loop)
+    sigint_test_pings | sigint_loop)
         start_devsim --duration 30 --listen-after 1000 "$device_mac"
         start_neighbour_monitor
         start_cli set "$device_mac" "$device_ip" --timeout 30
@@ -336,16 +390,10 @@ case "$case_name" in
         else
             wait_for_line "$work/cli.log" "size 408" 20 || fail "no assignment ping"
         fi
-        case $case_name in
-            sigterm_loop) signal=TERM expected=143 ;;
-            sighup_loop) signal=HUP expected=129 ;;
-            sigquit_loop) signal=QUIT expected=131 ;;
-            *) signal=INT expected=130 ;;
-        esac
         # "ip netns exec" runs addrix-cli in its own process: cli_pid is it.
-        kill -s "$signal" "$cli_pid"
+        kill -s INT "$cli_pid"
         wait_cli 15
-        expect_status "$expected"
+        expect_status 130
         expect_log "SetIP::Cancel - Cancel"
         expect_log "SetIP::Run - Done"
         if [[ $case_name == sigint_test_pings ]]; then
@@ -388,13 +436,136 @@ case "$case_name" in
         grep -qi "lladdr 02:c0:a7:00:00:02" "$work/neigh" && fail "the second run touched the neighbour table"
         expect_no_entry_left
         ;;
+    stop_signals)
+        # Every signal that would end addrix-cli and can be caught stops its
+        # run as Ctrl-C does: the entry goes, then the process ends with 128
+        # plus the signal's number. One run a signal, each for an address of
+        # its own, all in their loops at once.
+        signals=(HUP INT QUIT TERM USR1 USR2 ALRM VTALRM PROF XCPU XFSZ IO PWR STKFLT ABRT TRAP SYS
+            RTMIN RTMIN+5 RTMAX)
+        start_neighbour_monitor
+        for index in "${!signals[@]}"; do
+            start_run "sig$index" "$cli" set "$device_mac" "10.213.7.$((100 + index))" --timeout 60
+        done
+        for index in "${!signals[@]}"; do
+            wait_for_line "$work/sig$index.log" "size 408" 40 || fail "SIG${signals[index]}: no assignment ping"
+        done
+        for index in "${!signals[@]}"; do kill -s "${signals[index]}" "${run_pid[sig$index]}"; done
+        for index in "${!signals[@]}"; do
+            wait_run "sig$index" 20
+            expect_run_status "sig$index" $((128 + $(kill -l "${signals[index]}")))
+            grep -qF "SetIP::Cancel - Cancel" "$work/sig$index.log" || fail "SIG${signals[index]}: no cancel"
+            grep -qF "Arp delete ip: '10.213.7.$((100 + index))' " "$work/sig$index.log" ||
+                fail "SIG${signals[index]}: the entry was not removed"
+        done
+        expect_neighbour_table_clean
+        ;;
+    lock_members)
+        # Two members of the group and a user outside it try every way to
+        # take, break or pre-empt a lock that a member's run holds: never two
+        # runs on one address, never a false reason.
+        group=axlkg$$ first=axlka$$ second=axlkb$$
+        groupadd "$group" || fail "groupadd"
+        throwaway_groups+=("$group")
+        for user in "$first" "$second"; do
+            useradd --no-create-home --user-group --groups "$group" --shell /usr/sbin/nologin "$user" ||
+                fail "useradd $user"
+            throwaway_users+=("$user") throwaway_groups+=("$user")
+        done
+        gid=$(getent group "$group" | cut -d: -f3)
+        make_lock_store "$gid"
+        as_second=(setpriv --reuid="$second" --regid="$second" --init-groups /usr/bin/env)
+        # addrix-cli as a member runs it: the two rights, no others.
+        rights=(--inh-caps=+net_admin,+net_raw --ambient-caps=+net_admin,+net_raw /usr/bin/env)
+        first_with_rights=(setpriv --reuid="$first" --regid="$first" --init-groups "${rights[@]}")
+        second_with_rights=(setpriv --reuid="$second" --regid="$second" --init-groups "${rights[@]}")
+        start_neighbour_monitor
+        start_run first "${first_with_rights[@]}" "$cli" set "$device_mac" "$device_ip" --timeout 90
+        wait_for_line "$work/first.log" "size 408" 30 || fail "the first member's run did not reach its loop"
+
+        # Break, replace or plant: the folder and the file are root's alone.
+        used_before=$(df --output=used /run | tail -n 1)
+        attacks=(
+            "rm -f /run/addrix/locks"
+            "mv /run/addrix/locks /run/addrix/old"
+            "mkfifo /run/addrix/x"
+            "touch /run/addrix/net-x"
+            "ln -s /tmp /run/addrix/x"
+            "mkdir /run/addrix/x"
+            "chmod 000 /run/addrix/locks"
+            "chmod 0777 /run/addrix"
+            "truncate -s 1G /run/addrix/locks"
+            "dd if=/dev/zero of=/run/addrix/fill bs=1M count=8"
+        )
+        for attack in "${attacks[@]}"; do
+            start_run attack "${as_second[@]}" timeout 5 sh -c "$attack"
+            wait_run attack 10
+            [[ ${run_status[attack]} -ne 0 ]] || fail "a member could: $attack"
+            expect_lock_store_intact "$gid"
+        done
+        # What a member writes into the FIFO stays in a pipe's buffer of
+        # bounded size: the writer stops there, and /run does not fill.
+        start_run fill "${as_second[@]}" timeout 3 dd if=/dev/zero of=/run/addrix/locks bs=64k count=1024
+        wait_run fill 10
+        ((($(df --output=used /run | tail -n 1) - used_before) < 1024)) || fail "a member filled /run"
+        expect_lock_store_intact "$gid"
+
+        # A second member's run for the held address is refused as held,
+        # and its clean keeps the live run's entry.
+        start_run second "${second_with_rights[@]}" "$cli" set "$other_mac" "$device_ip" --timeout 10
+        expect_refused_as_held second
+        start_run second_clean "${second_with_rights[@]}" "$cli" clean
+        wait_run second_clean 10
+        expect_run_status second_clean 0
+        [[ $(tagged_entries) == "$device_ip" ]] || fail "tagged entries after a member's clean: $(tagged_entries)"
+
+        # Locks that no run takes: a member's program holds a process lock of
+        # the byte of 10.213.7.51, or everything from the byte of .52 on.
+        # A run for those is refused and told so, not that a run holds them;
+        # clean keeps an orphan it cannot prove and says why.
+        hold_lock process_lock "${as_second[@]}" -- 10.213.7.51 process
+        hold_lock range_lock "${as_second[@]}" -- 10.213.7.52 from
+        for address in 10.213.7.51 10.213.7.52; do
+            start_run "pre_$address" "${first_with_rights[@]}" "$cli" set "$other_mac" "$address" --timeout 10
+            wait_run "pre_$address" 10
+            expect_run_status "pre_$address" 1
+            grep -qF "the lock of $address in /run/addrix/locks is held by" "$work/pre_$address.out" ||
+                fail "pre-empted $address: no true reason: $(cat "$work/pre_$address.out")"
+            grep -qF "being assigned by another run" "$work/pre_$address.out" && fail "$address: told of a run"
+        done
+        "$lab" exec host ip neigh replace 10.213.7.53 lladdr 02:c0:a7:00:00:03 nud permanent dev lab0 proto "$tag"
+        start_run clean_refused "$cli" clean
+        wait_run clean_refused 10
+        expect_run_status clean_refused 1
+        grep -qF "cannot take the lock of 10.213.7.53, so its entry stays" "$work/clean_refused.log" ||
+            fail "clean: no reason for the kept orphan"
+        kill "${run_pid[range_lock]}" "${run_pid[process_lock]}"
+        wait_run range_lock 10
+        wait_run process_lock 10
+
+        # A killed holder's lock goes with it: the orphan is then cleaned.
+        start_run clean_after "$cli" clean
+        wait_run clean_after 10
+        expect_run_status clean_after 0
+        grep -qF "removed 10.213.7.53" "$work/clean_after.out" || fail "clean kept the orphan after the holder died"
+
+        # The first member's run was never disturbed.
+        kill -0 "${run_pid[first]}" 2>/dev/null || fail "the first member's run ended early"
+        kill -s INT "${run_pid[first]}"
+        wait_run first 15
+        expect_run_status first 130
+        expect_neighbour_table_clean
+        expect_lock_store_intact "$gid"
+        ;;
     lock_outside_group)
-        # The lock folder as the package makes it (root, its group, 2770), for
-        # a group of the case's own: a member of it, and nobody, who is not.
+        # The lock store as the package makes it (the folder root, its group,
+        # 0750; in it the FIFO "locks", root, the group, 0660), for a group of
+        # the case's own: a member of it, and nobody, who is not.
         group=61234 member=61235 outsider=65534
-        install -d -o root -g "$group" -m 2770 /run/addrix || fail "no lock folder"
-        lock_file=/run/addrix/net-$("$lab" exec host stat -L -c %i /proc/self/ns/net)-$device_ip
+        make_lock_store "$group"
         as_outsider=(setpriv --reuid="$outsider" --regid="$outsider" --clear-groups /usr/bin/env)
+        as_outsider_with_rights=(setpriv --reuid="$outsider" --regid="$outsider" --clear-groups
+            --inh-caps=+net_admin,+net_raw --ambient-caps=+net_admin,+net_raw /usr/bin/env)
         as_member=(setpriv --reuid="$member" --regid="$member" --groups="$group" /usr/bin/env)
         # addrix-cli as a member runs it: the two rights, no others.
         as_member_with_rights=(setpriv --reuid="$member" --regid="$member" --groups="$group"
@@ -403,14 +574,14 @@ case "$case_name" in
         start_devsim --duration 90 "$device_mac" "$other_mac"
         start_neighbour_monitor
 
-        # The outsider can neither make an address's lock file nor lock it,
-        # and meanwhile holds the abstract names that were the lock before.
-        start_run flock_outsider "${as_outsider[@]}" flock -n "$lock_file" true
-        wait_run flock_outsider 10
-        expect_run_status flock_outsider 66
-        grep -q "Permission denied" "$work/flock_outsider.log" ||
-            fail "the outsider's flock: $(cat "$work/flock_outsider.log")"
-        [[ -e $lock_file ]] && fail "the outsider made the lock file"
+        # The outsider can neither open the lock file nor add one, and
+        # meanwhile holds the abstract names that were the lock before.
+        start_run open_outsider "${as_outsider[@]}" sh -c 'exec 3<>/run/addrix/locks'
+        wait_run open_outsider 10
+        [[ ${run_status[open_outsider]} -ne 0 ]] || fail "the outsider opened the lock file"
+        start_run make_outsider "${as_outsider[@]}" touch /run/addrix/net-x
+        wait_run make_outsider 10
+        expect_lock_store_intact "$group"
         start_run names "${as_outsider[@]}" /usr/bin/python3 -c "
 import socket, sys, time
 held = []
@@ -423,18 +594,23 @@ time.sleep(60)" "$device_ip" "$other_ip"
         wait_for_line "$work/names.out" holding 10 ||
             fail "the outsider did not bind the names: $(cat "$work/names.log")"
 
-        # A member assigns the device all the same, and leaves a lock file
-        # that the group may lock, and the outsider still may not.
+        # With the rights but outside the group, a run is refused, and says
+        # why: not the rights, the group.
+        start_run outsider "${as_outsider_with_rights[@]}" "$cli" set "$device_mac" "$device_ip" --timeout 10
+        wait_run outsider 10
+        expect_run_status outsider 1
+        grep -qF "Permission denied: only root and the members of the group $group may take an address lock" \
+            "$work/outsider.out" || fail "outsider: no true reason"
+        grep -q "CAP_NET_ADMIN" "$work/outsider.out" && fail "outsider: told of a missing right"
+
+        # A member assigns the device all the same, and leaves nothing in
+        # the folder.
         start_run member "${as_member_with_rights[@]}" "$cli" set "$device_mac" "$device_ip" --timeout 40
         wait_run member 50
         expect_run_status member 0
         grep -qF "The IP address $device_ip was successfully assigned" "$work/member.out" || fail "member: no success"
         expect_no_entry_left
-        [[ $(stat -c '%a %g %u' "$lock_file") == "660 $group $member" ]] ||
-            fail "lock file (mode, group, owner): $(stat -c '%a %g %u' "$lock_file")"
-        start_run flock_again "${as_outsider[@]}" flock -n "$lock_file" true
-        wait_run flock_again 10
-        expect_run_status flock_again 66
+        expect_lock_store_intact "$group"
 
         # So does root, for the other device.
         start_run root "$cli" set "$other_mac" "$other_ip" --timeout 40
@@ -443,15 +619,12 @@ time.sleep(60)" "$device_ip" "$other_ip"
         grep -qF "The IP address $other_ip was successfully assigned" "$work/root.out" || fail "root: no success"
         kill -0 "${run_pid[names]}" 2>/dev/null || fail "the outsider let go of the names early"
 
-        # The file is the lock: while a member holds it, root's run for the
-        # address is refused before it sends anything.
-        # The shell that holds it becomes the sleep, ended below by its pid.
-        start_run holder "${as_member[@]}" flock -n "$lock_file" sh -c 'echo holding $$; exec sleep 30'
-        wait_for_line "$work/holder.out" holding 10 ||
-            fail "the member did not lock the file: $(cat "$work/holder.log")"
+        # The byte is the lock: while a member holds it as a run does,
+        # root's run for the address is refused before it sends anything.
+        hold_lock holder "${as_member[@]}" -- "$device_ip" byte
         start_run refused "$cli" set "$device_mac" "$device_ip" --timeout 10
         expect_refused_as_held refused
-        kill "$(awk '{print $2}' "$work/holder.out")"
+        kill "${run_pid[holder]}"
         wait_run holder 10
         expect_neighbour_table_clean
         ;;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,6 +83,39 @@ TEST(ChildProgramsTest, ReadsBothStreamsAndStopsWhenItsInputCloses) {
         }
     }
     EXPECT_TRUE(sawError);
+}
+
+// The helper holds rights: it must get nothing of the dialog's process but
+// its three streams, not even a descriptor left inheritable by mistake, and
+// no ignored signal.
+TEST(ChildProgramsTest, TheChildStartsWithItsThreeStreamsAloneAndDefaultSignals) {
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inheritable, 0);
+    const int high = ::dup2(inheritable, 100);
+    ASSERT_EQ(high, 100);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGUSR2, &ignore, &previous), 0);
+    LinuxPlatform platform;
+    // The shell lists its own descriptors through ls, then its ignored
+    // signals; it stays the process that ls looks at.
+    std::unique_ptr<ChildProgram> child =
+        platform.StartProgram("/bin/sh", {"-c", "ls /proc/$$/fd; sed -n 's/^SigIgn:\\t//p' /proc/$$/status; :"});
+    ::sigaction(SIGUSR2, &previous, nullptr);
+    ::close(inheritable);
+    ::close(high);
+    ASSERT_NE(child, nullptr);
+    child->CloseInput();
+    std::vector<std::string> output;
+    for (const Line& line : ReadAll(*child)) {
+        if (line.stream == ChildProgram::Stream::Output) output.push_back(line.text);
+    }
+    ASSERT_EQ(output.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(output.begin(), output.begin() + 3),
+              (std::vector<std::string>{"0", "1", "2"}));
+    // Signals 1 to 31; the C library keeps a few real-time ones to itself.
+    EXPECT_EQ(std::stoull(output[3], nullptr, 16) & 0x7FFFFFFFu, 0u) << output[3];
+    ASSERT_TRUE(child->Wait(kGenerousMs).has_value());
 }
 
 TEST(ChildProgramsTest, AKilledChildEndsWithItsSignal) {

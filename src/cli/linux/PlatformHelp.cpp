@@ -10,8 +10,8 @@ const PlatformHelp& ThisSystemsHelp() {
         "or CAP_NET_RAW and CAP_NET_ADMIN.\n",
         "5 no device answers at ADDRESS (home); 6 another run, of this program or\n"
         "of the dialog, holds ADDRESS; 128 plus the signal's number when SIGINT,\n"
-        "SIGTERM, SIGHUP or SIGQUIT cancelled it (130, 143, 129, 131; the neighbour\n"
-        "entries are removed first).",
+        "SIGTERM, SIGHUP, SIGQUIT or another signal that would end it cancelled it\n"
+        "(130, 143, 129, 131; the neighbour entries are removed first).",
         "this needs CAP_NET_RAW, and a system that offers it",
         "      Needs CAP_NET_RAW.\n",
     };

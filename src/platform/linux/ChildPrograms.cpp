@@ -227,17 +227,18 @@ std::unique_ptr<ChildProgram> LinuxPlatform::StartProgram(const std::string& pat
     posix_spawnattr_t attributes;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawnattr_init(&attributes);
-    // dup2 clears close-on-exec on the copies; every other descriptor of
-    // this process is close-on-exec and stays behind.
+    // dup2 clears close-on-exec on the copies. Every other descriptor is
+    // closed in the child, also one that this process, or a library in it,
+    // left inheritable: the helper holds rights and gets nothing else.
     ::posix_spawn_file_actions_adddup2(&actions, input.read.Get(), STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, output.write.Get(), STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, error.write.Get(), STDERR_FILENO);
-    // The child starts with no signal blocked and the usual dispositions,
-    // whatever this process has set up for itself.
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // The child starts with no signal blocked and every disposition at its
+    // default, whatever this process has set up for itself.
     sigset_t none, defaults;
     sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    sigfillset(&defaults);
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

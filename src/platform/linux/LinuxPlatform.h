@@ -1,6 +1,6 @@
 // The Platform of a Linux host: ICMP echo and ARP probes through sockets,
-// neighbour entries through rtnetlink, address locks as flocks on files in
-// the package's folder (abstract Unix sockets without it), adapters and host lookup through the C library.
+// neighbour entries through rtnetlink, address locks as bytes of the
+// package's lock file (abstract Unix sockets without it), adapters and host lookup through the C library.
 #pragma once
 
 #include "platform/Platform.h"
@@ -13,6 +13,8 @@ public:
     static constexpr uint32_t kModuleNotLoaded = 0x2000007E;     // the library could not be loaded
     static constexpr uint32_t kEntryPointNotFound = 0x2000007F;  // the library has no such entry point
     static constexpr uint32_t kInvalidModule = 0x20000006;       // no library held, or it could not be released
+    // The package's address lock could not be had; its message says why.
+    static constexpr uint32_t kAddressLockRefused = 0x20000100;
 
     void WriteDebugString(const char* text) override;
     uint32_t GetLastError() override;
@@ -42,8 +44,10 @@ public:
     std::unique_ptr<EchoSeries> OpenEchoSeries(uint32_t address) override;
     std::unique_ptr<CancelEvent> CreateCancelEvent() override;
     void Sleep(uint32_t milliseconds) override;
-    // A flock on a file in AddressLockFolder::kInstalledPath; where that
-    // folder does not exist, an abstract Unix socket bound to AddressLockName.
+    // A byte of the package's lock file (AddressLockStore); where its folder
+    // does not exist, an abstract Unix socket bound to AddressLockName. A
+    // lock of the package's file that cannot be had at all sets
+    // kAddressLockRefused, whose message says why.
     std::unique_ptr<AddressLock> LockAddress(IPv4Address address) override;
     bool SetNeighbour(IPv4Address address, const MacAddress& mac) override;
     bool RemoveNeighbour(IPv4Address address) override;
@@ -80,6 +84,8 @@ public:
     // leading NUL byte) whose binding holds an address on a machine without
     // the package's lock folder.
     static std::string AddressLockName(IPv4Address address);
+    // The calling thread's reason for its latest kAddressLockRefused.
+    static std::optional<std::string> AddressLockRefusal();
 
 private:
     std::optional<std::string> jobHelperPath_;

@@ -69,6 +69,7 @@ bool LinuxPlatform::FreeModule(void* module) {
 bool LinuxPlatform::IsPermissionError(uint32_t code) { return code == EPERM || code == EACCES; }
 
 std::optional<std::string> LinuxPlatform::GetErrorMessage(uint32_t code) {
+    if (code == kAddressLockRefused) return AddressLockRefusal();
     const std::string* text = ModuleErrorText(code);
     if (!text || text->empty()) return std::nullopt;
     return *text;

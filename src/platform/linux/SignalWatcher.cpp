@@ -1,28 +1,36 @@
-// The stop requests, blocked and taken with sigwait on a thread of the
+// The stop requests, blocked and taken with sigwaitinfo on a thread of the
 // watcher's own.
 #include "platform/SignalWatcher.h"
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
 namespace {
 
-// Asks the watcher's thread to end; sent by anyone else, it is ignored.
-constexpr int kStopSignal = SIGUSR1;
-
+// Every signal whose default action ends the process and that a handler may
+// take, but for those the kernel raises for a fault of the process itself
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL): blocking those would not hold a real
+// fault back, only reset its handler, and a crash must stay a crash. SIGPIPE
+// is left to IgnoreClosedOutput. SIGABRT, SIGTRAP and SIGSYS are ours only
+// when sent: the kernel forces a breakpoint's or a seccomp filter's through
+// any mask, and abort() unblocks it in its own thread.
 sigset_t WatchedSignals() {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    sigaddset(&signals, SIGQUIT);
-    sigaddset(&signals, kStopSignal);
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                       SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGABRT, SIGTRAP, SIGSYS})
+        sigaddset(&signals, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&signals, signal);
     return signals;
 }
+
+// What the destructor sends the watcher's thread to end it; from anyone
+// else it is a stop request like the others.
+constexpr int kWakeSignal = SIGUSR1;
 
 }  // namespace
 
@@ -30,15 +38,17 @@ struct SignalWatcher::State {
     explicit State(std::function<void(int)> onSignal) : onSignal(std::move(onSignal)) {}
 
     void Watch() {
-        sigset_t signals = WatchedSignals();
+        const sigset_t signals = WatchedSignals();
         for (;;) {
-            int number = 0;
-            if (sigwait(&signals, &number) != 0) continue;
-            if (number != kStopSignal) {
-                onSignal(number);
-            } else if (stopping.load()) {
-                return;
-            }
+            siginfo_t info{};
+            const int number = sigwaitinfo(&signals, &info);
+            if (number < 0) continue;
+            // The kernel fills in the sender of kill and tgkill: only this
+            // process sends from its own pid.
+            const bool ownSend = info.si_code == SI_USER || info.si_code == SI_TKILL;
+            const bool wake = number == kWakeSignal && ownSend && info.si_pid == ::getpid();
+            if (wake && stopping.load()) return;
+            if (!wake) onSignal(number);
         }
     }
 
@@ -57,7 +67,7 @@ SignalWatcher::SignalWatcher(std::function<void(int)> onSignal)
 
 SignalWatcher::~SignalWatcher() {
     state_->stopping.store(true);
-    pthread_kill(state_->thread.native_handle(), kStopSignal);
+    pthread_kill(state_->thread.native_handle(), kWakeSignal);
     state_->thread.join();
     pthread_sigmask(SIG_SETMASK, &state_->previousMask, nullptr);
 }
