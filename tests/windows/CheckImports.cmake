@@ -8,6 +8,8 @@
 # comctl32.dll is no known DLL; the dialog's manifest names Common Controls 6
 # as a side-by-side dependency, and the loader takes that from the system's
 # side-by-side store, not from the program's folder.
+cmake_minimum_required(VERSION 3.25)
+
 set(known_dlls advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll
     shell32.dll user32.dll ws2_32.dll)
 
