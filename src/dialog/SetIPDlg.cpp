@@ -228,7 +228,9 @@ void SetIPDlg::OnHomePageBtn() {
     }
     if (!platform.OpenUrl(*url)) {
         scope.Error("Could not launch web browser");
-        ShowDialogMessage(view_, kIdsBrowserNotLaunched, MessageIcon::Error);
+        // The address, so that the user can open it in a browser of their
+        // own (an elevated program on Windows opens none with its rights).
+        ShowDialogMessage(view_, LoadText(kIdsBrowserNotLaunched) + "\n\n" + *url, MessageIcon::Error);
     }
 }
 

@@ -56,6 +56,36 @@ TEST(WindowsModules, NullHandleIsNoLibrary) {
     EXPECT_EQ(platform.GetLastError(), static_cast<uint32_t>(ERROR_INVALID_HANDLE));
 }
 
+// The folder of the running test program, where the build put a library of
+// a name the system does not know.
+std::string ProgramFolder() {
+    char path[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    return folder.substr(0, folder.rfind('\\'));
+}
+
+TEST(WindowsLibrarySearch, ALibraryBesideTheProgramOrInTheCurrentFolderIsNeverLoadedByName) {
+    const std::string folder = ProgramFolder();
+    ASSERT_NE(::GetFileAttributesA((folder + "\\addrix-planted.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    char previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryA(folder.c_str()));
+    WindowsPlatform platform;
+    platform.SetLastError(0);
+    // Through the layer's loader, and through the process's default search,
+    // which the layer restricted before the program's own code ran.
+    EXPECT_EQ(platform.LoadModule("addrix-planted.dll"), nullptr);
+    EXPECT_EQ(platform.GetLastError(), static_cast<uint32_t>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(::LoadLibraryA("addrix-planted.dll"), nullptr);
+    ::SetCurrentDirectoryA(previous);
+    // The library itself loads, by its full path: only the search kept it out.
+    HMODULE planted = ::LoadLibraryA((folder + "\\addrix-planted.dll").c_str());
+    ASSERT_NE(planted, nullptr);
+    EXPECT_NE(::GetProcAddress(planted, "AddrixPlanted"), nullptr);
+    ::FreeLibrary(planted);
+}
+
 // The loader's lines with the system's codes and texts, as Windows (or Wine)
 // gives them.
 class WindowsLoader : public ::testing::Test {

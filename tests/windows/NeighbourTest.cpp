@@ -63,6 +63,22 @@ private:
     std::string path_;
 };
 
+// Wine reports every file as owned by the user who runs the program: here the
+// journal's files count as made by Administrators, their kind read for real.
+std::optional<FileFacts> AdministratorsOwnAll(HANDLE file, const std::string& path) {
+    std::optional<FileFacts> facts = ReadFileFacts(file, path);
+    if (facts) facts->ownedBySystemOrAdministrators = true;
+    return facts;
+}
+
+// The journal of a test folder, judged as above.
+EntryJournal TestJournal(const std::string& folder) { return EntryJournal(folder, AdministratorsOwnAll); }
+
+// A lock namespace of the test's own (Wine has no private namespaces).
+std::optional<std::string> TestLockNamespace() {
+    return FormatText("Local\\addrix-test-%lu-", static_cast<unsigned long>(::GetCurrentProcessId()));
+}
+
 class FakedPlatform : public RecordingWindowsPlatform {
 public:
     using RecordingWindowsPlatform::RecordingWindowsPlatform;
@@ -86,6 +102,8 @@ protected:
         settings.arpProgram = std::move(arpProgram);
         settings.ipHelper = [calls] { return calls; };
         settings.journalFolder = journal_.Path();
+        settings.journalFileFacts = AdministratorsOwnAll;
+        settings.lockNamespace = TestLockNamespace;
         return settings;
     }
     void Install() {
@@ -113,7 +131,7 @@ TEST_F(WindowsNeighbours, AnEntryIsRecordedAddedPermanentAndRemovedWithItsRecord
     EXPECT_EQ(row.Address.Ipv4.sin_addr.s_addr, kDevice.GetNetworkOrder());
     EXPECT_EQ(std::memcmp(row.PhysicalAddress, kDeviceMac.GetBytes().data(), 6), 0);
 
-    const std::optional<JournalRecord> record = EntryJournal(journal_.Path()).Find(kDevice);
+    const std::optional<JournalRecord> record = TestJournal(journal_.Path()).Find(kDevice);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->mac, kDeviceMac);
     EXPECT_EQ(record->interfaceIndex, 7u);
@@ -200,7 +218,7 @@ TEST_F(WindowsNeighbours, CleanRemovesOrphansListsThemAndKeepsLiveRuns) {
     const IPv4Address orphan(htonl(0x0AD50733));    // 10.213.7.51
     const IPv4Address live(htonl(0x0AD50734));      // 10.213.7.52
     const IPv4Address replaced(htonl(0x0AD50735));  // 10.213.7.53
-    const EntryJournal journal(journal_.Path());
+    const EntryJournal journal = TestJournal(journal_.Path());
     for (IPv4Address address : {orphan, live, replaced}) {
         ASSERT_TRUE(journal.Write(DeadRunsRecord(address, kDeviceMac)));
         Fake().table.push_back(FakeIpHelper::Row(address.GetNetworkOrder(), 7,
@@ -228,7 +246,7 @@ TEST_F(WindowsNeighbours, CleanRemovesOrphansListsThemAndKeepsLiveRuns) {
 }
 
 TEST_F(WindowsNeighbours, DamagedAndForeignFilesAreSkippedNeverTrusted) {
-    const EntryJournal journal(journal_.Path());
+    const EntryJournal journal = TestJournal(journal_.Path());
     ASSERT_TRUE(journal.Write(DeadRunsRecord(kDevice, kDeviceMac)));
     const std::string sound = EntryJournal::RecordText(DeadRunsRecord(IPv4Address(htonl(0x0A000005)), kDeviceMac));
     journal_.Put("notes.txt", "not ours\n");
@@ -318,7 +336,7 @@ TEST_F(WindowsNeighbours, LogAnArpThatCannotBeStarted) {
     Platform::Install(&platform);
     EXPECT_FALSE(Zorvel::ArpAdd(kDevice, kDeviceMac));
     // An entry of ours that the command cannot remove.
-    ASSERT_TRUE(EntryJournal(journal_.Path()).Write(DeadRunsRecord(kDevice, kDeviceMac)));
+    ASSERT_TRUE(TestJournal(journal_.Path()).Write(DeadRunsRecord(kDevice, kDeviceMac)));
     Fake().table.push_back(FakeIpHelper::Row(kDevice.GetNetworkOrder(), 7, kDeviceMac.GetBytes(), FakeIpHelper::kStatic));
     Zorvel::ArpDel(kDevice);
     const auto lines = platform.DebugStrings();
@@ -337,6 +355,124 @@ TEST_F(WindowsNeighbours, LogAnArpThatCannotBeStarted) {
     // The record stays for a later clean.
     EXPECT_TRUE(journal_.Holds(RecordName(kDevice)));
     Install();
+}
+
+// A standard user plants a record naming the gateway and its MAC: the
+// elevated program must not delete the gateway's static entry on its word.
+TEST_F(WindowsNeighbours, ARecordOrFolderNotOwnedByAdministratorsOrRedirectedIsNeverBelieved) {
+    const IPv4Address gateway(htonl(0xC0A80001));  // 192.168.0.1
+    struct Case {
+        const char* name;
+        bool folderPlanted;  // the folder rather than the record
+        std::optional<FileFacts> facts;
+    };
+    const Case cases[] = {
+        {"record owned by a user", false, FileFacts{false, false}},
+        {"record that is a link", false, FileFacts{true, true}},
+        {"record whose owner cannot be read", false, std::nullopt},
+        {"folder owned by a user", true, FileFacts{false, false}},
+        {"folder that is a junction", true, FileFacts{true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        ASSERT_TRUE(TestJournal(folder.Path()).Write(DeadRunsRecord(gateway, kOtherMac)));
+        const std::string planted = c.folderPlanted ? folder.Path() : folder.Path() + "\\" + RecordName(gateway);
+        WindowsPlatformSettings settings = Settings(FakeIpHelper::Calls());
+        settings.journalFolder = folder.Path();
+        settings.journalFileFacts = [&](HANDLE file, const std::string& path) {
+            return path == planted ? c.facts : AdministratorsOwnAll(file, path);
+        };
+        FakedPlatform platform(settings);
+        Platform::Install(&platform);
+        Fake().table.push_back(
+            FakeIpHelper::Row(gateway.GetNetworkOrder(), 7, kOtherMac.GetBytes(), FakeIpHelper::kStatic));
+
+        // set's removal of an orphan, and clean.
+        EXPECT_TRUE(platform.RemoveNeighbour(gateway));
+        EXPECT_THAT(platform.ListOwnNeighbours(), IsEmpty());
+        CommandLine line;
+        line.command = CommandLine::Command::Clean;
+        std::ostringstream out, err;
+        EXPECT_EQ(AddrixCli::Clean(line, out, err), 0);
+        EXPECT_EQ(out.str(), "");
+        ASSERT_EQ(Fake().table.size(), 1u);
+        EXPECT_TRUE(folder.Holds(RecordName(gateway)));
+        std::string log;
+        for (const std::string& text : platform.DebugStrings()) log += text;
+        EXPECT_THAT(log, HasSubstr((c.folderPlanted ? "EntryJournal - refusing the folder '" : "EntryJournal - refusing '") +
+                                   planted + "'"))
+            << log;
+        // A refused folder takes no new record either.
+        if (c.folderPlanted) {
+            EXPECT_FALSE(platform.SetNeighbour(kDevice, kDeviceMac));
+        }
+        Install();
+    }
+}
+
+TEST(WindowsJournal, UnderWineEveryFileIsTheUsersAndTheJournalIsRefused) {
+    // Wine makes up a file's owner from its Unix owner: the user running the
+    // test. On Windows, a test run without elevation owns its folder too.
+    ScopedRecordingPlatform platform;
+    char base[MAX_PATH] = {};
+    ::GetTempPathA(sizeof base, base);
+    const std::string folder = FormatText("%saddrix-untrusted-%lu", base, ::GetCurrentProcessId());
+    const EntryJournal journal(folder);
+    EXPECT_FALSE(journal.Write(DeadRunsRecord(kDevice, kDeviceMac)));
+    EXPECT_FALSE(journal.Find(kDevice).has_value());
+    EXPECT_EQ(::GetFileAttributesA((folder + "\\" + kDevice.ToText() + ".entry").c_str()), INVALID_FILE_ATTRIBUTES);
+    std::string log;
+    for (const std::string& text : platform->DebugStrings()) log += text;
+    EXPECT_THAT(log, HasSubstr("it is owned by neither SYSTEM nor Administrators; the journal is not used"));
+    ::RemoveDirectoryA(folder.c_str());
+}
+
+TEST(WindowsJournal, LivesInTheProgramDataFolderTheShellNamesWhateverTheEnvironmentSays) {
+    char saved[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableA("ProgramData", saved, sizeof saved);
+    const std::string expected = EntryJournal::DefaultFolder();
+    EXPECT_THAT(expected, ::testing::EndsWith("\\Addrix\\entries"));
+    ::SetEnvironmentVariableA("ProgramData", "C:\\users\\public\\planted");
+    EXPECT_EQ(EntryJournal::DefaultFolder(), expected);
+    ::SetEnvironmentVariableA("ProgramData", length > 0 ? saved : nullptr);
+}
+
+TEST_F(WindowsNeighbours, TheBrowserNeverGetsTheElevatedRights) {
+    struct Case {
+        const char* name;
+        bool elevated;
+        bool shellOpens;
+        bool opened;
+        const char* openedBy;
+    };
+    const Case cases[] = {
+        {"elevated, through the desktop's shell", true, true, true, "shell"},
+        {"elevated, and no shell to ask", true, false, false, "shell"},
+        {"not elevated, directly", false, false, true, "direct"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> calls;
+        WindowsPlatformSettings settings = Settings(FakeIpHelper::Calls());
+        settings.openUrlAsDesktopUser = [&](const std::string& url) {
+            calls.push_back("shell " + url);
+            return c.shellOpens;
+        };
+        settings.openUrlDirectly = [&](const std::string& url) {
+            calls.push_back("direct " + url);
+            return true;
+        };
+        FakedPlatform platform(settings);
+        platform.elevated = c.elevated;
+        Platform::Install(&platform);
+        EXPECT_EQ(platform.OpenUrl("http://192.168.0.90/"), c.opened);
+        EXPECT_THAT(calls, ElementsAre(std::string(c.openedBy) + " http://192.168.0.90/"));
+        std::string log;
+        for (const std::string& text : platform.DebugStrings()) log += text;
+        EXPECT_EQ(log.find("is not opened with this program's elevated ones") != std::string::npos, !c.opened);
+        Install();
+    }
 }
 
 TEST_F(WindowsNeighbours, AProbeThatCouldNotBeSentSaysSo) {

@@ -140,8 +140,20 @@ TEST(WindowsCancel, ACallThatEndsFirstGivesItsResult) {
     EXPECT_EQ(RunCancellable<bool>([] { return true; }, cancel.get()), std::nullopt);
 }
 
+// A namespace of the test's own in place of the Administrators' one, which
+// Wine lacks.
+WindowsPlatformSettings LockSettings(std::function<std::optional<std::string>()> space) {
+    WindowsPlatformSettings settings;
+    settings.lockNamespace = std::move(space);
+    return settings;
+}
+
+std::optional<std::string> TestNamespace() {
+    return FormatText("Local\\addrix-locks-%lu-", static_cast<unsigned long>(::GetCurrentProcessId()));
+}
+
 TEST(WindowsAddressLock, OneHolderPerAddressUntilReleased) {
-    WindowsPlatform platform;
+    WindowsPlatform platform(LockSettings(TestNamespace));
     const IPv4Address address(htonl(0x0AD5073C));  // 10.213.7.60
     std::unique_ptr<AddressLock> first = platform.LockAddress(address);
     ASSERT_NE(first, nullptr);
@@ -150,6 +162,47 @@ TEST(WindowsAddressLock, OneHolderPerAddressUntilReleased) {
     EXPECT_NE(platform.LockAddress(IPv4Address(htonl(0x0AD5073D))), nullptr);
     first.reset();
     EXPECT_NE(platform.LockAddress(address), nullptr);
+}
+
+TEST(WindowsAddressLock, AnObjectOfTheLocksNameOutsideTheirNamespaceHoldsNothing) {
+    // What any user can make: a mutex of the old global name.
+    const IPv4Address address(htonl(0x0AD5073E));  // 10.213.7.62
+    HANDLE squatter = ::CreateMutexA(nullptr, FALSE, ("Global\\" + WindowsPlatform::AddressLockName(address)).c_str());
+    ASSERT_NE(squatter, nullptr);
+    HANDLE plain = ::CreateMutexA(nullptr, FALSE, WindowsPlatform::AddressLockName(address).c_str());
+    WindowsPlatform platform(LockSettings(TestNamespace));
+    EXPECT_NE(platform.LockAddress(address), nullptr);
+    ::CloseHandle(plain);
+    ::CloseHandle(squatter);
+}
+
+TEST(WindowsAddressLock, WithoutItsNamespaceNoLockIsHadAndTheErrorSaysSo) {
+    WindowsPlatform platform(LockSettings([]() -> std::optional<std::string> {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }));
+    platform.SetLastError(0);
+    EXPECT_EQ(platform.LockAddress(IPv4Address(htonl(0x0AD5073F))), nullptr);
+    EXPECT_EQ(platform.GetLastError(), static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+}
+
+TEST(WindowsAddressLock, TheSystemsNamespaceIsHadOrRefusedWithAReason) {
+    // Windows makes it for an elevated administrator and refuses anyone else;
+    // Wine has no private namespaces. Either way nothing falls back to a
+    // name that any user could create first.
+    WindowsPlatform platform;
+    ::SetLastError(0);
+    const std::optional<std::string> space = OpenAddressLockNamespace();
+    const IPv4Address address(htonl(0x0AD50740));  // 10.213.7.64
+    if (space) {
+        EXPECT_EQ(*space, "addrix\\");
+        EXPECT_NE(platform.LockAddress(address), nullptr);
+    } else {
+        EXPECT_NE(::GetLastError(), 0u);
+        platform.SetLastError(0);
+        EXPECT_EQ(platform.LockAddress(address), nullptr);
+        EXPECT_NE(platform.GetLastError(), 0u);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # addrix-cli.exe under Wine on the host side of a lab of network namespaces.
-# Wine can neither send ARP (its SendARP is not supported) nor add a
-# neighbour entry (no CreateIpNetEntry2; its arp.exe does nothing), so `set`
-# must end at once with exit 1 and say why, not wait out its time-out, and
+# Wine has no private object namespaces, where the address locks live, and
+# can neither send ARP (its SendARP is not supported) nor add a neighbour
+# entry (no CreateIpNetEntry2; its arp.exe does nothing), so `set` must end
+# at once with exit 1 and say why, not wait out its time-out, and
 # `scan` must exit 1 with its reason. The Wine prefix is a fresh one, so that
 # the Wine server and its network view start inside the lab's namespace.
 #
@@ -52,13 +53,14 @@ in_host "$wine" "$cli" --verbose --quiet set 02C0A7000001 10.213.7.50 --timeout 
     >"$work/set.out" 2>"$work/set.err"
 status=$?
 [[ $status -eq 1 ]] || fail "set exited with $status, not 1"
-# Wine's SendARP is a stub: the address cannot be checked, so it is not free,
-# and the run stops before it touches the table.
-grep -q "could not check whether 10.213.7.50 is free: its ARP probe could not be sent" "$work/set.out" ||
-    fail "set gave no message naming the check"
-grep -q "SendARP for '10.213.7.50' was not sent" "$work/set.err" || fail "set did not tell that its probe was not sent"
-grep -q "The ARP probe for '10.213.7.50' could not be sent, cannot use address" "$work/set.err" ||
-    fail "set did not log why it stopped"
+# Wine has no private object namespaces, where the address locks live: the
+# run cannot take its address's lock, and stops before it sends anything or
+# touches the table, rather than take a lock that any user could hold.
+grep -q "could not be bound to 02C0A7000001" "$work/set.out" || fail "set gave no message naming the entry"
+grep -q "the private namespace of the address locks cannot be had" "$work/set.err" ||
+    fail "set did not log that the locks' namespace is missing"
+grep -q "Cannot lock address '10.213.7.50'" "$work/set.err" || fail "set did not log why it stopped"
+grep -q "SendARP for" "$work/set.err" && fail "set probed without its lock"
 
 in_host "$wine" "$cli" scan >"$work/scan.out" 2>"$work/scan.err"
 status=$?

@@ -1,8 +1,11 @@
 #include "platform/windows/EntryJournal.h"
 
+#include "platform/windows/SecurityAttributes.h"
 #include "platform/windows/WindowsApi.h"
 #include "support/Format.h"
 #include "support/Log.h"
+
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,37 +61,103 @@ std::string SerialDigits(const MacAddress& mac) {
     return FormatText("%02X%02X%02X%02X%02X%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
 }
 
-// Creates `folder` and the folders above it that are missing.
-bool MakeFolders(const std::string& folder) {
-    for (size_t at = folder.find('\\', 3); ; at = folder.find('\\', at + 1)) {
-        const std::string part = folder.substr(0, at);
-        if (!::CreateDirectoryA(part.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
-        if (at == std::string::npos) return true;
-    }
-}
+// The journal's folders and records: owned by the Administrators group,
+// open to SYSTEM and Administrators alone, and inheriting nothing from the
+// folder above, whose rules let any user create files.
+constexpr char kFolderSecurity[] = "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+constexpr char kRecordSecurity[] = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
 
-// The whole of a small file; nothing when it cannot be read or is too large.
-std::optional<std::string> ReadSmallFile(const std::string& path) {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string text(kMaxRecordSize + 1, '\0');
-    DWORD read = 0;
-    const BOOL ok = ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-    ::CloseHandle(file);
-    if (!ok || read > kMaxRecordSize) return std::nullopt;
-    text.resize(read);
-    return text;
+// Why a file or folder is not trusted; empty when it is.
+std::string Distrust(const std::optional<FileFacts>& facts) {
+    if (!facts) return "its owner cannot be read";
+    if (facts->reparsePoint) return "it is a reparse point (a junction or a link)";
+    if (!facts->ownedBySystemOrAdministrators) return "it is owned by neither SYSTEM nor Administrators";
+    return {};
 }
 
 }  // namespace
 
+// The journal's folder and the one above it, each opened without sharing
+// deletion, so that neither can be renamed or replaced while they are held,
+// and each checked before the journal believes anything in it.
+class EntryJournal::OpenFolders {
+public:
+    enum class State { Trusted, Missing, Refused };
+
+    // `create`: folders that are missing are made, with the journal's rules.
+    OpenFolders(const EntryJournal& journal, bool create) {
+        const std::string& folder = journal.folder_;
+        const size_t above = folder.rfind('\\');
+        std::vector<std::string> levels;
+        if (above != std::string::npos && above > 2) levels.push_back(folder.substr(0, above));
+        levels.push_back(folder);
+        SecurityAttributes security(kFolderSecurity);
+        for (const std::string& level : levels) {
+            if (create && (security.Get() == nullptr ||
+                           (!::CreateDirectoryA(level.c_str(), security.Get()) &&
+                            ::GetLastError() != ERROR_ALREADY_EXISTS))) {
+                GlobalLogScope.Error("EntryJournal - cannot create the folder '%s'", level.c_str());
+                state = State::Refused;
+                return;
+            }
+            HANDLE handle = ::CreateFileA(level.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) {
+                const DWORD error = ::GetLastError();
+                if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+                    state = State::Missing;
+                } else {
+                    GlobalLogScope.Error("EntryJournal - cannot open the folder '%s', error %lu", level.c_str(),
+                                         error);
+                    state = State::Refused;
+                }
+                return;
+            }
+            handles_.push_back(handle);
+            const std::string distrust = Distrust(journal.facts_(handle, level));
+            if (!distrust.empty()) {
+                GlobalLogScope.Error("EntryJournal - refusing the folder '%s': %s; the journal is not used",
+                                     level.c_str(), distrust.c_str());
+                state = State::Refused;
+                return;
+            }
+        }
+        state = State::Trusted;
+    }
+    ~OpenFolders() {
+        for (HANDLE handle : handles_) ::CloseHandle(handle);
+    }
+    OpenFolders(const OpenFolders&) = delete;
+    OpenFolders& operator=(const OpenFolders&) = delete;
+
+    State state = State::Refused;
+
+private:
+    std::vector<HANDLE> handles_;
+};
+
 std::string EntryJournal::DefaultFolder() {
-    char folder[MAX_PATH] = {};
-    const DWORD length = ::GetEnvironmentVariableA("ProgramData", folder, sizeof folder);
-    if (length == 0 || length >= sizeof folder) return {};
-    return std::string(folder, length) + "\\Addrix\\entries";
+    wchar_t* programData = nullptr;
+    std::string folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &programData))) {
+        // In the code page of the ANSI calls, and only where it converts
+        // exactly: a path that does not could name another folder.
+        BOOL lossy = FALSE;
+        const int size =
+            ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, programData, -1, nullptr, 0, nullptr, &lossy);
+        if (size > 1 && !lossy) {
+            folder.resize(static_cast<size_t>(size));
+            ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, programData, -1, folder.data(), size, nullptr,
+                                  &lossy);
+            folder.resize(static_cast<size_t>(size) - 1);
+            if (lossy) folder.clear();
+        }
+    }
+    ::CoTaskMemFree(programData);
+    return folder.empty() ? folder : folder + "\\Addrix\\entries";
 }
+
 
 JournalRecord EntryJournal::OwnRecord(IPv4Address address, uint32_t interfaceIndex, const MacAddress& mac) {
     JournalRecord record{address, interfaceIndex, mac, ::GetCurrentProcessId(), {}};
@@ -141,17 +210,49 @@ std::optional<JournalRecord> EntryJournal::ParseRecord(const std::string& text, 
 
 std::string EntryJournal::PathOf(IPv4Address address) const { return folder_ + "\\" + address.ToText() + kSuffix; }
 
+EntryJournal::FileText EntryJournal::TrustedText(const std::string& path) const {
+    FileText result;
+    // The link itself is opened, never what it points to.
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return result;
+    const std::string distrust = Distrust(facts_(file, path));
+    if (!distrust.empty()) {
+        GlobalLogScope.Error("EntryJournal - refusing '%s': %s", path.c_str(), distrust.c_str());
+        result.refused = true;
+        ::CloseHandle(file);
+        return result;
+    }
+    std::string text(kMaxRecordSize + 1, '\0');
+    DWORD read = 0;
+    const BOOL ok = ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+    ::CloseHandle(file);
+    if (!ok || read > kMaxRecordSize) return result;
+    text.resize(read);
+    result.text = std::move(text);
+    return result;
+}
+
+
 bool EntryJournal::Write(const JournalRecord& record) const {
     const LogScope log("EntryJournal::Write");
-    if (folder_.empty() || !MakeFolders(folder_)) {
-        log.Error("Cannot create the folder '%s'", folder_.c_str());
+    if (folder_.empty()) {
+        log.Error("The system names no folder for the journal");
         return false;
     }
+    const OpenFolders folders(*this, true);
+    if (folders.state != OpenFolders::State::Trusted) return false;
     const std::string path = PathOf(record.address);
     const std::string partial = path + ".new";
     const std::string text = RecordText(record);
-    HANDLE file = ::CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    SecurityAttributes security(kRecordSecurity);
+    // A file of that name left by a crash goes first (a link: the link
+    // itself): the new one is made new, never written through a link.
+    ::DeleteFileA(partial.c_str());
+    HANDLE file = security.Get() == nullptr
+                      ? INVALID_HANDLE_VALUE
+                      : ::CreateFileA(partial.c_str(), GENERIC_WRITE, 0, security.Get(), CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         log.Error("Cannot write '%s'", partial.c_str());
         return false;
@@ -173,15 +274,20 @@ bool EntryJournal::Write(const JournalRecord& record) const {
 
 std::optional<JournalRecord> EntryJournal::Find(IPv4Address address) const {
     if (folder_.empty()) return std::nullopt;
-    const std::optional<std::string> text = ReadSmallFile(PathOf(address));
-    if (!text) return std::nullopt;
-    std::optional<JournalRecord> record = ParseRecord(*text, address);
+    const OpenFolders folders(*this, false);
+    if (folders.state != OpenFolders::State::Trusted) return std::nullopt;
+    const FileText file = TrustedText(PathOf(address));
+    if (!file.text) return std::nullopt;
+    std::optional<JournalRecord> record = ParseRecord(*file.text, address);
     if (!record) GlobalLogScope.Error("EntryJournal - skipping '%s', not a record of ours", PathOf(address).c_str());
     return record;
 }
 
 bool EntryJournal::Remove(IPv4Address address) const {
     if (folder_.empty()) return true;
+    const OpenFolders folders(*this, false);
+    if (folders.state == OpenFolders::State::Missing) return true;
+    if (folders.state == OpenFolders::State::Refused) return false;
     const std::string path = PathOf(address);
     if (::DeleteFileA(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND) return true;
     GlobalLogScope.Error("EntryJournal - cannot delete '%s'", path.c_str());
@@ -192,6 +298,8 @@ std::vector<JournalRecord> EntryJournal::ReadAll() const {
     const LogScope log("EntryJournal::ReadAll");
     std::vector<JournalRecord> records;
     if (folder_.empty()) return records;
+    const OpenFolders folders(*this, false);
+    if (folders.state != OpenFolders::State::Trusted) return records;
     WIN32_FIND_DATAA found{};
     HANDLE search = ::FindFirstFileA((folder_ + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return records;
@@ -204,7 +312,9 @@ std::vector<JournalRecord> EntryJournal::ReadAll() const {
                                                                               : std::nullopt;
         std::optional<JournalRecord> record;
         if (address && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            if (const auto text = ReadSmallFile(folder_ + "\\" + name)) record = ParseRecord(*text, *address);
+            const FileText file = TrustedText(folder_ + "\\" + name);
+            if (file.refused) continue;  // said why already
+            if (file.text) record = ParseRecord(*file.text, *address);
         }
         if (record) {
             records.push_back(*record);

@@ -4,8 +4,17 @@
 // entry is added and deleted once it is removed. After a crash or a killed
 // process the file is what tells an orphaned entry of ours from a
 // deliberate one.
+//
+// The program that reads it runs elevated, and deletes entries on its word:
+// the folders it makes (the journal's and the one above it) are owned by the
+// Administrators group with a protected access list for SYSTEM and
+// Administrators alone, and a folder or record that is owned by anyone else
+// or is a reparse point (a junction, a link) is refused with a log line. A
+// refused folder leaves the journal unusable: nothing is written, read or
+// deleted through it.
 #pragma once
 
+#include "platform/windows/FileTrust.h"
 #include "values/IPv4Address.h"
 #include "values/MacAddress.h"
 
@@ -26,10 +35,13 @@ struct JournalRecord {
 
 class EntryJournal {
 public:
-    // `folder` without a trailing separator.
-    explicit EntryJournal(std::string folder) : folder_(std::move(folder)) {}
+    // `folder` without a trailing separator; `facts` judges its files.
+    explicit EntryJournal(std::string folder, FileFactsQuery facts = ReadFileFacts)
+        : folder_(std::move(folder)), facts_(std::move(facts)) {}
 
-    // %ProgramData%\Addrix\entries; empty when the system names no such folder.
+    // Addrix\entries in the machine's program data folder, as the shell names
+    // it (never an environment variable, which the caller may set); empty
+    // when the shell names none.
     static std::string DefaultFolder();
     // A record for `address` by this process: its id and start time.
     static JournalRecord OwnRecord(IPv4Address address, uint32_t interfaceIndex, const MacAddress& mac);
@@ -54,7 +66,17 @@ public:
     const std::string& Folder() const { return folder_; }
 
 private:
+    class OpenFolders;
+
+    // What a file of the journal holds, if it is there, small and trusted.
+    struct FileText {
+        std::optional<std::string> text;
+        bool refused = false;  // not trusted; said why in the log
+    };
+
     std::string PathOf(IPv4Address address) const;
+    FileText TrustedText(const std::string& path) const;
 
     std::string folder_;
+    FileFactsQuery facts_;
 };

@@ -1,7 +1,11 @@
 // ICMP echo through the ICMP helper calls, with a handle of its own per echo.
+// The calls come from the IP helper library of the system folder, loaded at
+// run time: icmp.dll, which also has them, is no known DLL, and an import of
+// it would be looked up beside the program.
 #include "platform/windows/WindowsPlatform.h"
 
 #include "platform/windows/Cancellable.h"
+#include "platform/windows/SystemLibrary.h"
 #include "platform/windows/WindowsApi.h"
 
 #include <algorithm>
@@ -11,6 +15,36 @@
 
 namespace {
 
+// The ICMP helper calls, loaded once and kept for the life of the process;
+// each null where the system lacks it, which makes every echo fail.
+struct IcmpCalls {
+    decltype(&::IcmpCreateFile) createFile = nullptr;
+    decltype(&::IcmpCloseHandle) closeHandle = nullptr;
+    decltype(&::IcmpSendEcho) sendEcho = nullptr;
+    decltype(&::IcmpSendEcho2) sendEcho2 = nullptr;
+    decltype(&::IcmpParseReplies) parseReplies = nullptr;
+
+    bool Complete() const { return createFile && closeHandle && sendEcho && sendEcho2 && parseReplies; }
+};
+
+const IcmpCalls& Icmp() {
+    static const IcmpCalls calls = [] {
+        IcmpCalls loaded;
+        auto* library = static_cast<HMODULE>(LoadSystemLibrary("iphlpapi.dll"));
+        if (library == nullptr) return loaded;
+        const auto find = [library]<typename Call>(Call& call, const char* name) {
+            call = reinterpret_cast<Call>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
+        };
+        find(loaded.createFile, "IcmpCreateFile");
+        find(loaded.closeHandle, "IcmpCloseHandle");
+        find(loaded.sendEcho, "IcmpSendEcho");
+        find(loaded.sendEcho2, "IcmpSendEcho2");
+        find(loaded.parseReplies, "IcmpParseReplies");
+        return loaded.Complete() ? loaded : IcmpCalls{};
+    }();
+    return calls;
+}
+
 // Room behind the echoed payload for one reply record and the 8 bytes of an
 // ICMP error message: 36 bytes where the record takes 28 (32-bit Windows),
 // more where its pointers are wider.
@@ -19,9 +53,9 @@ constexpr size_t kReplyOverhead = sizeof(ICMP_ECHO_REPLY) + 8;
 // Closes the echo handle however the echo ends.
 class EchoHandle {
 public:
-    EchoHandle() : handle_(::IcmpCreateFile()) {}
+    EchoHandle() : handle_(Icmp().createFile ? Icmp().createFile() : INVALID_HANDLE_VALUE) {}
     ~EchoHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) ::IcmpCloseHandle(handle_);
+        if (handle_ != INVALID_HANDLE_VALUE) Icmp().closeHandle(handle_);
     }
     EchoHandle(const EchoHandle&) = delete;
     EchoHandle& operator=(const EchoHandle&) = delete;
@@ -39,9 +73,9 @@ bool Echo(uint32_t address, size_t payloadSize, uint32_t timeoutMs) {
     std::vector<char> reply(payloadSize + kReplyOverhead, 0);
 
     EchoHandle handle;
-    // A handle that failed to open makes the send fail.
+    if (handle.Get() == INVALID_HANDLE_VALUE) return false;
     const DWORD replies =
-        ::IcmpSendEcho(handle.Get(), address, payload.data(), static_cast<WORD>(payloadSize), nullptr, reply.data(),
+        Icmp().sendEcho(handle.Get(), address, payload.data(), static_cast<WORD>(payloadSize), nullptr, reply.data(),
                        static_cast<DWORD>(reply.size()), timeoutMs);
     if (replies == 0) return false;
     const auto* first = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data());
@@ -79,7 +113,7 @@ public:
         request.reply.assign(payloadSize + kReplyOverhead, 0);
         requests_.push_back(std::move(request));
         Request& sent = requests_.back();
-        const DWORD result = ::IcmpSendEcho2(handle_->Get(), sent.event, nullptr, nullptr, address_,
+        const DWORD result = Icmp().sendEcho2(handle_->Get(), sent.event, nullptr, nullptr, address_,
                                              sent.payload.data(), static_cast<WORD>(payloadSize), nullptr,
                                              sent.reply.data(), static_cast<DWORD>(sent.reply.size()), windowMs);
         if (result == 0 && ::GetLastError() != ERROR_IO_PENDING) {
@@ -125,7 +159,7 @@ private:
                 continue;
             }
             const auto* first = reinterpret_cast<const ICMP_ECHO_REPLY*>(at->reply.data());
-            if (::IcmpParseReplies(at->reply.data(), static_cast<DWORD>(at->reply.size())) > 0 &&
+            if (Icmp().parseReplies(at->reply.data(), static_cast<DWORD>(at->reply.size())) > 0 &&
                 first->Status == IP_SUCCESS && first->Address == address_)
                 answered = true;
             ::CloseHandle(at->event);

@@ -1,9 +1,30 @@
-// Run-time libraries through the Windows loader, and the system's error texts.
+// Run-time libraries through the Windows loader, from the system folder
+// only, and the system's error texts.
 #include "platform/windows/WindowsPlatform.h"
 
+#include "platform/windows/SystemLibrary.h"
 #include "platform/windows/WindowsApi.h"
 
-void* WindowsPlatform::LoadModule(const char* fileName) { return ::LoadLibraryA(fileName); }
+namespace {
+
+// Before any code of the program runs its own initialisation, the loader is
+// told to look for libraries in the system folder alone: the program may run
+// elevated from a folder a standard user can write (a zip unpacked into
+// Downloads), and a library planted beside it, or in the current folder or on
+// the search path, must never be loaded. The libraries the program imports
+// are the system's known ones, which the loader always takes from the system
+// folder (tests/windows/CheckImports.cmake holds the build to that).
+__attribute__((constructor(101))) void RestrictLibrarySearch() {
+    ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+}  // namespace
+
+void* LoadSystemLibrary(const char* fileName) {
+    return ::LoadLibraryExA(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+void* WindowsPlatform::LoadModule(const char* fileName) { return LoadSystemLibrary(fileName); }
 
 void* WindowsPlatform::FindEntryPoint(void* module, const char* name) {
     // A null handle would search the program itself.

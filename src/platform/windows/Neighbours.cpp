@@ -165,7 +165,7 @@ bool WindowsPlatform::SetNeighbour(IPv4Address address, const MacAddress& mac) {
         }
     }
     // Recorded first: an entry that a crash leaves behind is then known as ours.
-    const EntryJournal journal(settings_.journalFolder);
+    const EntryJournal journal(settings_.journalFolder, settings_.journalFileFacts);
     if (!journal.Write(EntryJournal::OwnRecord(address, interfaceIndex, mac))) return false;
     bool added = false;
     if (calls.createIpNetEntry2 != nullptr && interfaceIndex != 0) {
@@ -188,7 +188,7 @@ bool WindowsPlatform::SetNeighbour(IPv4Address address, const MacAddress& mac) {
 
 bool WindowsPlatform::RemoveNeighbour(IPv4Address address) {
     const LogScope log("WindowsPlatform::RemoveNeighbour");
-    const EntryJournal journal(settings_.journalFolder);
+    const EntryJournal journal(settings_.journalFolder, settings_.journalFileFacts);
     const std::optional<JournalRecord> record = journal.Find(address);
     if (!record) {
         log.Trace("No record of an entry for '%s': nothing of ours to remove", address.ToText().c_str());
@@ -222,21 +222,28 @@ NeighbourCheck WindowsPlatform::CheckNeighbour(IPv4Address, const MacAddress&) {
 
 std::vector<OwnNeighbourEntry> WindowsPlatform::ListOwnNeighbours() {
     std::vector<OwnNeighbourEntry> entries;
-    for (const JournalRecord& record : EntryJournal(settings_.journalFolder).ReadAll()) {
+    for (const JournalRecord& record : EntryJournal(settings_.journalFolder, settings_.journalFileFacts).ReadAll()) {
         entries.push_back({record.address, record.mac,
                            record.interfaceIndex == 0 ? std::string() : std::to_string(record.interfaceIndex)});
     }
     return entries;
 }
 
-std::string WindowsPlatform::AddressLockName(IPv4Address address) {
-    return "Global\\addrix-address-" + address.ToText();
-}
+std::string WindowsPlatform::AddressLockName(IPv4Address address) { return "addrix-address-" + address.ToText(); }
 
 std::unique_ptr<AddressLock> WindowsPlatform::LockAddress(IPv4Address address) {
+    const std::optional<std::string> space = settings_.lockNamespace();
+    if (!space) {
+        const DWORD error = ::GetLastError();
+        GlobalLogScope.Error("WindowsPlatform::LockAddress - the private namespace of the address locks cannot be "
+                             "had: %s",
+                             ErrorText(error).c_str());
+        ::SetLastError(error);
+        return nullptr;
+    }
     // The mutex exists while any process holds a handle to it, so whoever
     // creates it owns the address; it is never acquired.
-    HANDLE mutex = ::CreateMutexA(nullptr, FALSE, AddressLockName(address).c_str());
+    HANDLE mutex = ::CreateMutexA(nullptr, FALSE, (*space + AddressLockName(address)).c_str());
     if (mutex == nullptr) return nullptr;
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(mutex);

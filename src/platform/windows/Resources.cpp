@@ -1,6 +1,7 @@
 // The program's own resources: its file version record and string table.
 #include "platform/windows/WindowsPlatform.h"
 
+#include "platform/windows/SystemLibrary.h"
 #include "platform/windows/WindowsApi.h"
 
 #include <vector>
@@ -9,6 +10,31 @@ namespace {
 
 // The buffer for the program's path; a longer path counts as none.
 constexpr DWORD kModulePathSize = 260;
+
+// The version library's calls, from the system folder at run time (it is no
+// known DLL: an import of it would be looked up beside the program).
+struct VersionCalls {
+    decltype(&::GetFileVersionInfoSizeA) infoSize = nullptr;
+    decltype(&::GetFileVersionInfoA) info = nullptr;
+    decltype(&::VerQueryValueA) queryValue = nullptr;
+};
+
+// Loaded once, kept for the life of the process; all null where missing.
+const VersionCalls& Version() {
+    static const VersionCalls calls = [] {
+        VersionCalls loaded;
+        auto* library = static_cast<HMODULE>(LoadSystemLibrary("version.dll"));
+        if (library == nullptr) return loaded;
+        const auto find = [library]<typename Call>(Call& call, const char* name) {
+            call = reinterpret_cast<Call>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
+        };
+        find(loaded.infoSize, "GetFileVersionInfoSizeA");
+        find(loaded.info, "GetFileVersionInfoA");
+        find(loaded.queryValue, "VerQueryValueA");
+        return loaded.infoSize && loaded.info && loaded.queryValue ? loaded : VersionCalls{};
+    }();
+    return calls;
+}
 
 }  // namespace
 
@@ -24,15 +50,17 @@ std::optional<FileVersion> WindowsPlatform::GetFileVersion() {
     // A path that filled the buffer was cut short (and may lack its NUL).
     if (length == 0 || length >= kModulePathSize) return std::nullopt;
 
+    const VersionCalls& calls = Version();
+    if (calls.infoSize == nullptr) return std::nullopt;
     DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeA(path, &ignored);
+    const DWORD size = calls.infoSize(path, &ignored);
     if (size == 0) return std::nullopt;
     std::vector<char> block(size);
-    if (!::GetFileVersionInfoA(path, 0, size, block.data())) return std::nullopt;
+    if (!calls.info(path, 0, size, block.data())) return std::nullopt;
 
     void* root = nullptr;
     UINT rootSize = 0;
-    if (!::VerQueryValueA(block.data(), "\\", &root, &rootSize) || root == nullptr ||
+    if (!calls.queryValue(block.data(), "\\", &root, &rootSize) || root == nullptr ||
         rootSize < sizeof(VS_FIXEDFILEINFO)) {
         return std::nullopt;
     }

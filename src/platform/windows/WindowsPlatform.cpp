@@ -2,6 +2,7 @@
 
 #include "platform/windows/EntryJournal.h"
 #include "platform/windows/WindowsApi.h"
+#include "support/Log.h"
 
 #include <climits>
 #include <cstring>
@@ -143,10 +144,14 @@ bool WindowsPlatform::IsElevated() {
 }
 
 bool WindowsPlatform::OpenUrl(const std::string& url) {
-    HINSTANCE result =
-        ::ShellExecuteA(::GetDesktopWindow(), "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    // Values of 32 and below are the launch's error codes.
-    return reinterpret_cast<INT_PTR>(result) > 32;
+    // An elevated browser would hand every page it opens an administrator's
+    // rights: only the desktop's shell, as the signed-in user, opens it.
+    if (!IsElevated()) return settings_.openUrlDirectly(url);
+    if (settings_.openUrlAsDesktopUser(url)) return true;
+    GlobalLogScope.Error("WindowsPlatform::OpenUrl - the desktop's shell could not open '%s' with the signed-in "
+                         "user's rights; it is not opened with this program's elevated ones",
+                         url.c_str());
+    return false;
 }
 
 std::string WindowsPlatform::GetJobHelperPath() { return {}; }

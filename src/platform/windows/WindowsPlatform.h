@@ -6,10 +6,26 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/windows/FileTrust.h"
 #include "platform/windows/IpHelper.h"
 
 #include <functional>
 #include <string>
+
+// The private object namespace of the address locks, whose boundary holds
+// the Administrators group and whose descriptor lets only Administrators in:
+// a standard user can neither create it first nor open it, so no one less can
+// squat an address's lock. Made or opened once and kept for the life of the
+// process; the prefix of names inside it, or nothing (the last error says
+// why; Wine lacks private namespaces).
+std::optional<std::string> OpenAddressLockNamespace();
+
+// The shell's own process (the desktop's Explorer) opens `url`, with the
+// signed-in user's unelevated rights: IShellWindows' desktop window, its
+// view's IShellDispatch2::ShellExecute. False where no shell runs.
+bool OpenUrlThroughDesktopShell(const std::string& url);
+// ShellExecute from this process, with its rights.
+bool OpenUrlWithShellExecute(const std::string& url);
 
 // What a Windows layer works with; tests choose stand-ins.
 struct WindowsPlatformSettings {
@@ -18,8 +34,18 @@ struct WindowsPlatformSettings {
     std::string arpProgram;
     // Where the IP helper calls come from, asked anew for each operation.
     std::function<IpHelperCalls()> ipHelper = LoadIpHelperCalls;
-    // The journal's folder; empty: %ProgramData%\Addrix\entries.
+    // The journal's folder; empty: Addrix\entries in the program data folder.
     std::string journalFolder;
+    // How the journal judges the owner and kind of its folders and records.
+    FileFactsQuery journalFileFacts = ReadFileFacts;
+    // The prefix of the address locks' names: the private namespace that
+    // only Administrators may enter; nothing when it cannot be had.
+    std::function<std::optional<std::string>()> lockNamespace = OpenAddressLockNamespace;
+    // Opens a URL with the signed-in user's own rights, through the
+    // desktop's shell, when this process is elevated; false when it cannot.
+    std::function<bool(const std::string&)> openUrlAsDesktopUser = OpenUrlThroughDesktopShell;
+    // Opens a URL with this process's rights, when it is not elevated.
+    std::function<bool(const std::string&)> openUrlDirectly = OpenUrlWithShellExecute;
     // How long RunArp waits for the command to end.
     uint32_t arpWaitMs = 10000;
 };
@@ -61,7 +87,8 @@ public:
     std::unique_ptr<EchoSeries> OpenEchoSeries(uint32_t address) override;
     std::unique_ptr<CancelEvent> CreateCancelEvent() override;
     void Sleep(uint32_t milliseconds) override;
-    // A named mutex, AddressLockName, that this process created.
+    // A mutex named AddressLockName, in the locks' private namespace, that
+    // this process created; none when the namespace cannot be had.
     std::unique_ptr<AddressLock> LockAddress(IPv4Address address) override;
     // Records the entry in the journal, then adds it as permanent with
     // CreateIpNetEntry2 on the interface of the best route to the address;
@@ -91,6 +118,8 @@ public:
     // force); tests put their own answer in its place.
     virtual bool IsElevated();
 
+    // Never with this process's elevated rights: through the desktop's
+    // shell, as the signed-in user; not opened where that fails.
     bool OpenUrl(const std::string& url) override;
     std::string GetProgramPath() override;
     std::optional<FileVersion> GetFileVersion() override;
@@ -107,7 +136,7 @@ public:
     // Starts the arp command with `parameters`, without a window, and
     // waits for it up to the settings' time; true when it exited with 0.
     bool RunArp(const std::string& parameters);
-    // Global\addrix-address-10.213.7.50
+    // addrix-address-10.213.7.50, within the locks' namespace
     static std::string AddressLockName(IPv4Address address);
 
 private:

@@ -4,8 +4,10 @@
 # The declarations of Vista's calls (CreateIpNetEntry2, token elevation); the
 # program still starts where they are missing, as it loads them at run time.
 add_compile_definitions(_WIN32_WINNT=0x0600)
-# The IP helper library is not linked: it is loaded at run time.
-target_link_libraries(addrix_platform PUBLIC icmp ws2_32 shell32 user32 version)
+# Only libraries the loader always takes from the system folder (known DLLs)
+# are linked; the IP helper, ICMP and version calls are loaded at run time
+# from the system folder (see SystemLibrary.h and tests/windows/CheckImports.cmake).
+target_link_libraries(addrix_platform PUBLIC ws2_32 shell32 user32 ole32 oleaut32 advapi32 uuid)
 
 enable_language(RC)
 include(${PROJECT_SOURCE_DIR}/cmake/ResourceScript.cmake)
