@@ -228,9 +228,7 @@ void SetIPDlg::OnHomePageBtn() {
     }
     if (!platform.OpenUrl(*url)) {
         scope.Error("Could not launch web browser");
-        // The address, so that the user can open it in a browser of their
-        // own (an elevated program on Windows opens none with its rights).
-        ShowDialogMessage(view_, LoadText(kIdsBrowserNotLaunched) + "\n\n" + *url, MessageIcon::Error);
+        ShowDialogMessage(view_, kIdsBrowserNotLaunched, MessageIcon::Error);
     }
 }
 

@@ -536,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    2,
                                    false,
                                    2,
-                                   "Failed to launch the default web browser.\n\nhttp://192.168.5.9",
+                                   "Failed to launch the default web browser.",
                                    MessageIcon::Error,
                                    {"QRM:E:SetIPDlg::OnHomePageBtn - Could not launch web browser"}}),
     [](const auto& info) { return std::string(info.param.name); });
