@@ -62,8 +62,11 @@ public:
     SetIPNetworkReport NetworkReport() const;
     // Cancels the job unless it reported, waits up to `waitMs` for it to
     // finish (and so to remove its entry) and gives it up. False when it did
-    // not finish in time; a helper that did not is killed.
+    // not finish in time; a helper that did not is left to finish on its
+    // own, its input closed, never killed: it may be removing its entry.
     bool Stop(uint32_t waitMs);
+    // Whether the job runs in a helper program rather than in this process.
+    bool RunsInHelper() const { return !helperProgram_.empty(); }
     // Whether a job is attached (started and not yet given up).
     bool IsAttached() const { return runner_ != nullptr; }
 

@@ -23,26 +23,17 @@ bool DeviceAnswersThroughHelper(const std::string& helperProgram, const std::str
                   platform.GetErrorMessage(platform.GetLastError()).value_or("").c_str());
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + kHomeLookupTime;
     bool found = false;
-    std::string line;
-    ChildProgram::Stream stream = ChildProgram::Stream::Output;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            log.Error("The helper did not answer within %lld s", static_cast<long long>(kHomeLookupTime.count()));
-            child->Kill();
-            break;
-        }
-        const ChildProgram::ReadStatus status = child->ReadLine(line, stream, static_cast<uint32_t>(left.count()));
-        if (status == ChildProgram::ReadStatus::Ended) break;
-        if (status != ChildProgram::ReadStatus::Line) continue;
-        if (stream == ChildProgram::Stream::Error) {
-            if (!RelayHelperLogLine(line) && !line.empty()) log.Error("The helper says: %s", line.c_str());
-            continue;
-        }
-        const HelperLine read = ReadHelperLine(line);
+    HelperListener listener;
+    listener.onLine = [&found](const HelperLine& read) {
         if (const HelperHomeAnswer* answer = std::get_if<HelperHomeAnswer>(&read)) found = answer->found;
+    };
+    listener.onMessage = [&log](const std::string& line) {
+        if (!line.empty()) log.Error("The helper says: %s", line.c_str());
+    };
+    if (!ReadHelperOutput(*child, listener, std::chrono::steady_clock::now() + kHomeLookupTime)) {
+        log.Error("The helper did not answer within %lld s", static_cast<long long>(kHomeLookupTime.count()));
+        child->Kill();
     }
     child->Wait(kReapWaitMs);
     return found;

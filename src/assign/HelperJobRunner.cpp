@@ -16,13 +16,8 @@
 
 namespace {
 
-// How long one read waits before it looks again; the helper's own time-out
-// bounds the whole run.
-constexpr uint32_t kReadSliceMs = 1000;
 // After its streams close, the helper has ended or is about to.
 constexpr uint32_t kReapWaitMs = 5000;
-// After SIGKILL the kernel ends the helper at once.
-constexpr uint32_t kKillWaitMs = 2000;
 
 // Why the helper ended without an outcome, with what it wrote that was not
 // a diagnostic line (its own error messages).
@@ -60,15 +55,29 @@ struct Shared {
         std::lock_guard<std::mutex> lock(mutex);
         if (reports) reports->OnOutcome(event, failure);
     }
+    bool Cancelled() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return cancelled;
+    }
     void ReportStage(SetIPStage stage) {
         std::lock_guard<std::mutex> lock(mutex);
         if (reports) reports->OnStage(stage);
     }
 };
 
+// Why the helper's job ended by a stop this process did not ask for (a
+// signal from elsewhere, the system shutting down): the signal, from the
+// exit status it tells.
+SetIPFailure UnaskedStopFailure(const std::string& helper, int exitStatus) {
+    if (exitStatus <= kExitSignalBase) return HelperEndFailure(helper, ProgramExit{false, exitStatus}, {});
+    return {kIdsNeighbourEntryFailed, LoadTextWithMacros(kIdsHelperStopped, "PROGRAM=%s;NUMBER=%d", helper.c_str(),
+                                                         exitStatus - kExitSignalBase)};
+}
+
 // The event a helper's outcome stands for; none for the end of a run this
-// process stopped.
-std::optional<SetIPEvent> EventOf(const HelperOutcome& told, SetIPFailure& failure, const std::string& helper) {
+// process stopped (`cancelled`): any other stop is a failure that says so.
+std::optional<SetIPEvent> EventOf(const HelperOutcome& told, bool cancelled, SetIPFailure& failure,
+                                  const std::string& helper) {
     switch (told.outcome) {
         case Outcome::Assigned: return SetIPEvent::Success;
         case Outcome::InUse: return SetIPEvent::InUse;
@@ -77,7 +86,10 @@ std::optional<SetIPEvent> EventOf(const HelperOutcome& told, SetIPFailure& failu
             failure = told.failure;
             return SetIPEvent::Failed;
         case Outcome::Cancelled:
-        case Outcome::NotStarted: return std::nullopt;
+        case Outcome::NotStarted:
+            if (cancelled) return std::nullopt;
+            failure = UnaskedStopFailure(helper, told.exitStatus);
+            return SetIPEvent::Failed;
         case Outcome::TimedOut: break;
     }
     // The helper's time-out outlasts this process's own: it cannot come
@@ -90,32 +102,26 @@ void Pump(const std::shared_ptr<Shared>& shared) {
     LogScope log("HelperJob::Pump");
     std::string errorText;
     bool told = false;
-    std::string line;
-    ChildProgram::Stream stream = ChildProgram::Stream::Output;
-    for (;;) {
-        const ChildProgram::ReadStatus status = shared->child->ReadLine(line, stream, kReadSliceMs);
-        if (status == ChildProgram::ReadStatus::TimedOut) continue;
-        if (status == ChildProgram::ReadStatus::Ended) break;
-        if (stream == ChildProgram::Stream::Error) {
-            // Its own messages, paragraphs and all; leading blank lines dropped.
-            if (!RelayHelperLogLine(line) && !(errorText.empty() && line.empty()))
-                errorText += errorText.empty() ? line : "\n" + line;
-            continue;
-        }
-        const HelperLine read = ReadHelperLine(line);
+    HelperListener listener;
+    // Its own messages, paragraphs and all; leading blank lines dropped.
+    listener.onMessage = [&errorText](const std::string& line) {
+        if (!(errorText.empty() && line.empty())) errorText += errorText.empty() ? line : "\n" + line;
+    };
+    listener.onLine = [&shared, &told](const HelperLine& read) {
         if (const HelperStage* stage = std::get_if<HelperStage>(&read)) {
             shared->ReportStage(stage->stage);
         } else if (const HelperOutcome* outcome = std::get_if<HelperOutcome>(&read)) {
-            if (told) continue;
+            if (told) return;
             told = true;
             SetIPFailure failure;
-            if (const std::optional<SetIPEvent> event = EventOf(*outcome, failure, shared->helper))
+            if (const std::optional<SetIPEvent> event = EventOf(*outcome, shared->Cancelled(), failure, shared->helper))
                 shared->Report(*event, failure);
         } else if (const HelperNetworkSummary* summary = std::get_if<HelperNetworkSummary>(&read)) {
             std::lock_guard<std::mutex> lock(shared->mutex);
             shared->network = summary->report;
         }
-    }
+    };
+    ReadHelperOutput(*shared->child, listener);
     while (!errorText.empty() && errorText.back() == '\n') errorText.pop_back();
     const std::optional<ProgramExit> exit = shared->child->Wait(kReapWaitMs);
     bool cancelled = false;
@@ -179,14 +185,14 @@ public:
 
     bool Finish(uint32_t waitMs) override {
         if (!shared_) return true;
-        bool ended = WaitForEnd(waitMs);
-        if (!ended) {
-            LogScope("HelperJob::Finish").Error("The helper did not stop within %u ms, killing it",
+        // A helper still at work may be removing its entry: it is never
+        // killed, but left to finish on its own once its input is closed.
+        const bool ended = WaitForEnd(waitMs);
+        if (!ended)
+            LogScope("HelperJob::Finish").Error("The helper did not stop within %u ms; it is left to finish on its own",
                                               static_cast<unsigned>(waitMs));
-            shared_->child->Kill();
-            WaitForEnd(kKillWaitMs);
-        }
         LetGo();
+        shared_->child->CloseInput();
         return ended;
     }
 

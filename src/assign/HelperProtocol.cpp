@@ -1,5 +1,7 @@
 #include "assign/HelperProtocol.h"
 
+#include "assign/HelperWire.h"
+#include "platform/Platform.h"
 #include "support/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -33,11 +35,12 @@ std::optional<uint64_t> CountField(const nlohmann::json& object, const char* nam
 }
 
 HelperLine ReadEvent(const nlohmann::json& object, const std::string& event) {
-    if (event == "waiting_for_device" || event == "network_back") return HelperStage{SetIPStage::WaitingForDevice};
-    if (event == "waiting_for_network") return HelperStage{SetIPStage::WaitingForNetwork};
-    if (event == "network_summary") {
-        const auto missing = object.find("network_missing_seconds");
-        const std::optional<uint64_t> restored = CountField(object, "entry_restored", UINT32_MAX);
+    using namespace HelperWire;
+    if (event == kWaitingForDevice || event == kNetworkBack) return HelperStage{SetIPStage::WaitingForDevice};
+    if (event == kWaitingForNetwork) return HelperStage{SetIPStage::WaitingForNetwork};
+    if (event == kNetworkSummary) {
+        const auto missing = object.find(kNetworkMissingSeconds);
+        const std::optional<uint64_t> restored = CountField(object, kEntryRestored, UINT32_MAX);
         if (missing == object.end() || !missing->is_number() || !restored) return {};
         const double seconds = missing->get<double>();
         if (!(seconds >= 0 && seconds <= UINT32_MAX / 1000.0)) return {};
@@ -47,13 +50,15 @@ HelperLine ReadEvent(const nlohmann::json& object, const std::string& event) {
 }
 
 HelperLine ReadOutcome(const nlohmann::json& object, const std::string& name) {
-    if (object.contains("url") || name == "found" || name == "no_device") return HelperHomeAnswer{name == "found"};
+    using namespace HelperWire;
+    if (object.contains(kUrl) || name == kFound || name == kNoDevice) return HelperHomeAnswer{name == kFound};
     const std::optional<Outcome> outcome = OutcomeNamed(name);
     if (!outcome) return {};
     HelperOutcome read{*outcome, {}};
-    if (const std::optional<uint64_t> id = CountField(object, "message_id", UINT32_MAX)) {
+    if (const std::optional<uint64_t> exit = CountField(object, kExit, 255)) read.exitStatus = static_cast<int>(*exit);
+    if (const std::optional<uint64_t> id = CountField(object, kMessageId, UINT32_MAX)) {
         read.failure.messageId = static_cast<unsigned>(*id);
-        if (const nlohmann::json* reason = StringField(object, "reason")) read.failure.reason = reason->get<std::string>();
+        if (const nlohmann::json* reason = StringField(object, kReason)) read.failure.reason = reason->get<std::string>();
     }
     return read;
 }
@@ -61,29 +66,54 @@ HelperLine ReadOutcome(const nlohmann::json& object, const std::string& name) {
 }  // namespace
 
 std::vector<std::string> HelperSetArguments(const AssignmentRequest& request) {
-    return {"--verbose",
-            "set",
+    using namespace HelperWire;
+    return {kVerboseOption,
+            kSetCommand,
             request.device.ToSerialNumber(),
             request.address.ToText(),
-            "--interval",
+            kIntervalOption,
             std::to_string(request.intervalMs),
-            "--timeout",
+            kTimeoutOption,
             std::to_string((request.timeout + kHelperGrace).count()),
-            "--json",
-            "--stop-on-eof"};
+            kJsonOption,
+            kStopOnEofOption};
 }
 
 std::vector<std::string> HelperHomeArguments(const std::string& address) {
-    return {"--verbose", "home", address, "--json"};
+    using namespace HelperWire;
+    return {kVerboseOption, kHomeCommand, address, kJsonOption};
 }
 
 HelperLine ReadHelperLine(const std::string& line) {
     const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
     if (!object.is_object()) return {};
-    if (const nlohmann::json* event = StringField(object, "event")) return ReadEvent(object, event->get<std::string>());
-    if (const nlohmann::json* outcome = StringField(object, "outcome"))
+    if (const nlohmann::json* event = StringField(object, HelperWire::kEvent)) return ReadEvent(object, event->get<std::string>());
+    if (const nlohmann::json* outcome = StringField(object, HelperWire::kOutcome))
         return ReadOutcome(object, outcome->get<std::string>());
     return {};
+}
+
+bool ReadHelperOutput(ChildProgram& child, const HelperListener& listener,
+                      std::optional<std::chrono::steady_clock::time_point> deadline) {
+    // Without a deadline a read waits this long before it looks again.
+    constexpr std::chrono::milliseconds kReadSlice{1000};
+    std::string line;
+    ChildProgram::Stream stream = ChildProgram::Stream::Output;
+    for (;;) {
+        std::chrono::milliseconds wait = kReadSlice;
+        if (deadline) {
+            wait = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            if (wait.count() <= 0) return false;
+        }
+        const ChildProgram::ReadStatus status = child.ReadLine(line, stream, static_cast<uint32_t>(wait.count()));
+        if (status == ChildProgram::ReadStatus::Ended) return true;
+        if (status != ChildProgram::ReadStatus::Line) continue;
+        if (stream == ChildProgram::Stream::Error) {
+            if (!RelayHelperLogLine(line) && listener.onMessage) listener.onMessage(line);
+            continue;
+        }
+        if (listener.onLine) listener.onLine(ReadHelperLine(line));
+    }
 }
 
 std::optional<int> HelperLogLevel(const std::string& line, const std::string& moduleTag) {

@@ -34,7 +34,8 @@ public:
     virtual void Cancel() = 0;
     // Waits up to `waitMs` for the job to end (and so to remove its entry)
     // and stops its reports. False when it did not end in time; a helper
-    // that did not is killed.
+    // that did not is left to finish on its own, its input closed, never
+    // killed: it may be removing its entry.
     virtual bool Finish(uint32_t waitMs) = 0;
     virtual SetIPNetworkReport NetworkReport() const = 0;
 };

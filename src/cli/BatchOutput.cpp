@@ -3,6 +3,9 @@
 #include "cli/JsonOutput.h"
 #include "support/Format.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -149,10 +152,63 @@ void WriteSummary(std::ostream& out, const std::vector<DeviceState>& devices) {
 void WriteReport(std::ostream& out, const std::vector<DeviceState>& devices, int signal) {
     out << "line,serial,address,label,outcome,seconds,exit\n";
     for (const DeviceState& device : devices) {
+        if (device.stage != DeviceState::Stage::Done) continue;
         const Outcome outcome = device.outcome.value_or(Outcome::Failed);
         out << device.row.line << "," << device.row.SerialNumber() << "," << device.row.Address() << ","
             << CsvField(device.row.label) << "," << OutcomeName(outcome) << ","
             << FormatText("%.3f", device.Seconds(device.ended)) << "," << ExitStatusFor(outcome, signal) << "\n";
     }
     out.flush();
+}
+
+ReportFile::ReportFile(std::string path)
+    : path_(std::move(path)), partialPath_(path_ + ".partial") {}
+
+bool ReportFile::Write(const std::vector<DeviceState>& devices, int signal) {
+    std::error_code error;
+    // A file left there by a run that was killed while it wrote goes first,
+    // and with it any link that would steer the writing elsewhere.
+    std::filesystem::remove(partialPath_, error);
+    bool written = false;
+    {
+        std::ofstream partial(partialPath_, std::ios::trunc);
+        if (partial) WriteReport(partial, devices, signal);
+        written = static_cast<bool>(partial);
+    }
+    if (written) std::filesystem::rename(partialPath_, path_, error);
+    if (written && !error) return true;
+    std::filesystem::remove(partialPath_, error);
+    return false;
+}
+
+namespace {
+
+class ReportingProgress final : public BatchProgress {
+public:
+    ReportingProgress(std::unique_ptr<BatchProgress> inner, ReportFile& report, std::function<int()> stopSignal,
+                      bool& ok)
+        : inner_(std::move(inner)), report_(report), stopSignal_(std::move(stopSignal)), ok_(ok) {}
+
+    void Update(const std::vector<DeviceState>& devices, const std::vector<size_t>& changed,
+                BatchClock::time_point now) override {
+        // Written first: a batch killed while it shows the row keeps it.
+        const bool finished = std::any_of(changed.begin(), changed.end(), [&devices](size_t index) {
+            return devices[index].stage == DeviceState::Stage::Done;
+        });
+        if (finished && !report_.Write(devices, stopSignal_())) ok_ = false;
+        inner_->Update(devices, changed, now);
+    }
+
+private:
+    std::unique_ptr<BatchProgress> inner_;
+    ReportFile& report_;
+    std::function<int()> stopSignal_;
+    bool& ok_;
+};
+
+}  // namespace
+
+std::unique_ptr<BatchProgress> WithReport(std::unique_ptr<BatchProgress> inner, ReportFile& report,
+                                          std::function<int()> stopSignal, bool& ok) {
+    return std::make_unique<ReportingProgress>(std::move(inner), report, std::move(stopSignal), ok);
 }

@@ -1,11 +1,11 @@
 #include "cli/Commands.h"
 
-#include "assign/AssignmentJob.h"
 #include "cli/BatchOutput.h"
 #include "cli/BatchRun.h"
 #include "cli/DeviceSeen.h"
 #include "cli/DeviceList.h"
 #include "cli/JsonOutput.h"
+#include "cli/SetOutput.h"
 #include "net/AddressRules.h"
 #include "net/AssignmentInput.h"
 #include "net/FileVersionText.h"
@@ -34,22 +34,6 @@ std::string StoredText(unsigned id) { return Platform::Current().LoadStringResou
 
 std::string AddressMessage(unsigned id, const std::string& address) {
     return LoadTextWithMacros(id, "IPADDRESS=%s", address.c_str());
-}
-
-// How often `set` looks whether its job changed its stage.
-constexpr std::chrono::milliseconds kProgressTick{100};
-
-// After a time-out: how long the network was gone and whether the entry had
-// to be put back, so that a user knows whether the wait was fair.
-std::string NetworkSummaryText(const SetIPNetworkReport& network) {
-    std::string text = network.missingMs == 0
-                           ? "The network was there throughout"
-                           : FormatText("The network was missing for %.1f s", network.missingMs / 1000.0);
-    text += network.restoredEntries == 0
-                ? "; the neighbour entry stayed in place."
-                : FormatText("; the neighbour entry had to be set again %u time%s.", network.restoredEntries,
-                             network.restoredEntries == 1 ? "" : "s");
-    return text;
 }
 
 // The message of a refused input, as the dialog shows it.
@@ -135,81 +119,18 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::string& address = input.address;
     log.Trace("Set device '%s' to ip address '%s'", serial.c_str(), address.c_str());
 
-    // The watcher comes first: the job's worker must inherit the blocked signals.
-    AssignmentJob job;
-    std::atomic<int> stopSignal{0};
-    auto stop = [&job, &stopSignal](int signal) {
-        int none = 0;
-        stopSignal.compare_exchange_strong(none, signal);
-        job.Interrupt();
-    };
-    SignalWatcher signals(stop);
+    // A batch of one, run by the same supervisor. The watcher comes first:
+    // the job's worker must inherit the blocked signals.
+    BatchRun run({DeviceListRow{0, *input.request, {}}}, {1, true});
+    SignalWatcher signals([&run](int signal) { run.Interrupt(signal); });
     // A program that runs set as its helper stops it by closing the pipe,
     // and so does its own end, however it comes.
     std::optional<InputEndWatch> inputEnd;
-    if (line.stopOnInputEnd) inputEnd.emplace([&stop] { stop(kHangUpSignal); });
-    SetSeenReport progress(serial, line.json, out, err);
-    const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + input.request->timeout;
-    auto secondsSince = [&started] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    };
-    job.Start(*input.request);
-
-    // The outcome, the time-out or a stop signal ends the wait; meanwhile
-    // each change of the network is told as it comes.
-    std::optional<SetIPEvent> reported;
-    SetIPStage shown = SetIPStage::Checking;
-    for (;;) {
-        reported = job.Wait(std::min(deadline, std::chrono::steady_clock::now() + kProgressTick));
-        if (reported || stopSignal != 0 || std::chrono::steady_clock::now() >= deadline) break;
-        const SetIPStage stage = job.Stage();
-        if (stage == shown) continue;
-        if (line.json && shown == SetIPStage::Checking)
-            progress.Write(NetworkEventJson("waiting_for_device", serial, address, secondsSince()));
-        if (stage == SetIPStage::WaitingForNetwork || shown == SetIPStage::WaitingForNetwork) {
-            const bool gone = stage == SetIPStage::WaitingForNetwork;
-            progress.Write(line.json ? NetworkEventJson(gone ? "waiting_for_network" : "network_back", serial, address,
-                                                        secondsSince())
-                                     : gone ? "waiting for the network: no route to " + address
-                                            : "network back: the route to " + address + " has returned");
-        }
-        shown = stage;
-    }
-    const int signal = stopSignal;
-    if (!reported && signal != 0) log.Trace("Canceling");
-    // The outcome is told only once the job is over and its entry removed:
-    // nothing the reader of the output does can leave the entry behind.
-    const bool finished = job.Stop(kStopWaitMs);
-    progress.Stop();
-    const double seconds = secondsSince();
-    const Outcome outcome = reported ? OutcomeOf(*reported) : signal != 0 ? Outcome::Cancelled : Outcome::TimedOut;
-    TraceOutcome(log, outcome, serial, address);
-    int status = ExitStatusFor(outcome, signal);
-    if (!finished) {
-        log.Error("The job did not stop within %u ms; the neighbour entry for '%s' may remain",
-                  static_cast<unsigned>(kStopWaitMs), address.c_str());
-        status = kExitToolFailure;
-    }
-    const SetIPFailure failure = job.Failure();
-    const std::string message = OutcomeMessage(outcome, address, serial, &failure);
-    if (line.json) {
-        out << DeviceJson({serial, address, outcome, status, seconds, std::nullopt, std::nullopt,
-                           outcome == Outcome::Failed ? std::optional<SetIPFailure>(failure) : std::nullopt})
-            << std::endl;
-    } else if (!message.empty()) {
-        out << message << std::endl;
-    }
-    if (outcome == Outcome::TimedOut) {
-        progress.WriteSummary();
-        const SetIPNetworkReport network = job.NetworkReport();
-        if (line.json) {
-            out << NetworkSummaryJson(serial, network.missingMs / 1000.0, network.restoredEntries) << std::endl;
-        } else {
-            out << NetworkSummaryText(network) << std::endl;
-        }
-    }
-    return status;
+    if (line.stopOnInputEnd) inputEnd.emplace([&run] { run.Interrupt(kHangUpSignal); });
+    SetOutput output(log, line.json, out, err, [&run] { return run.InterruptingSignal(); });
+    bool allStopped = true;
+    run.Run(output, allStopped);
+    return output.ExitStatus();
 }
 
 namespace {
@@ -246,10 +167,10 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     // The report's file is made once nothing else can refuse the run, so
     // that a refused run leaves none, and before anything starts, so that a
     // wrong path stops the batch while nothing has been done yet.
-    std::ofstream report;
+    std::optional<ReportFile> report;
     if (!line.reportFile.empty()) {
-        report.open(line.reportFile);
-        if (!report) {
+        report.emplace(line.reportFile);
+        if (!report->Write({}, 0)) {
             err << "addrix-cli: cannot write " << line.reportFile << "\n";
             return kExitInvalidInput;
         }
@@ -265,6 +186,11 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
                                 : outIsTerminal ? ProgressStyle::Terminal
                                                 : ProgressStyle::Lines;
     std::unique_ptr<BatchProgress> progress = MakeProgress(style, out, [&run] { return run.InterruptingSignal(); });
+    // Each finished device's row is in the report at once, so that a batch
+    // killed on the way leaves what it did.
+    bool reportWritten = true;
+    if (report) progress = WithReport(std::move(progress), *report, [&run] { return run.InterruptingSignal(); },
+                                      reportWritten);
     bool allStopped = true;
     const std::vector<DeviceState> devices = run.Run(*progress, allStopped);
     const int signal = run.InterruptingSignal();
@@ -272,11 +198,11 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
                                static_cast<unsigned>(kStopWaitMs));
 
     if (!line.json) WriteSummary(out, devices);
-    if (report.is_open()) WriteReport(report, devices, signal);
+    if (report && !report->Write(devices, signal)) reportWritten = false;
     int status = kExitDone;
     for (const DeviceState& device : devices)
         status = MoreSerious(status, ExitStatusFor(device.outcome.value_or(Outcome::Failed), signal));
-    if (report.is_open() && !report) {
+    if (!reportWritten) {
         err << "addrix-cli: could not write " << line.reportFile << "\n";
         status = MoreSerious(status, kExitToolFailure);
     }

@@ -2,6 +2,7 @@
 // message texts go to `out` (outcomes) and `err` (refused input).
 #pragma once
 
+#include "assign/HelperWire.h"
 #include "assign/Outcome.h"
 #include "cli/CommandLine.h"
 #include "values/AssignmentRequest.h"
@@ -30,9 +31,8 @@ CheckedInput CheckSetInput(const std::string& typedSerialNumber, const std::stri
                            uint32_t intervalMs = AssignmentRequest::kEchoWindowMs,
                            std::chrono::seconds timeout = AssignmentRequest::kAttemptTime);
 
-// How long a job's worker may take to finish once it is stopped: an echo in
-// flight (1 s) and the removal of the neighbour entry, with room to spare.
-constexpr uint32_t kStopWaitMs = 10000;
+// How long a job's worker may take to finish once it is stopped.
+constexpr uint32_t kStopWaitMs = HelperWire::kStopWaitMs;
 
 // "set": checks the input, then runs one assignment job until it reports,
 // its time runs out, or a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT)

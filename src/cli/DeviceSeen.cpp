@@ -1,6 +1,5 @@
 #include "cli/DeviceSeen.h"
 
-#include "cli/JsonOutput.h"
 #include "cli/Watch.h"
 #include "support/Log.h"
 
@@ -36,9 +35,17 @@ DeviceSeenWatch::DeviceSeenWatch(const MacAddress& device, OnSeen onSeen)
 DeviceSeenWatch::~DeviceSeenWatch() { Stop(); }
 
 void DeviceSeenWatch::Stop() {
+    RequestStop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void DeviceSeenWatch::RequestStop() {
     if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
     stop_->Fire();
-    thread_.join();
 }
 
 std::optional<DeviceSighting> DeviceSeenWatch::Last() const {
@@ -72,6 +79,7 @@ void DeviceSeenWatch::Run(std::unique_ptr<FrameListener> listener) {
         bool changed = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) return;
             changed = !last_ || last_->kind != sighting.kind;
             last_ = sighting;
             if (changed) lastChange_ = sighting;
@@ -103,42 +111,4 @@ std::optional<std::string> WhyDevicesCannotBeSeen() {
     const FrameListenerResult opened = Platform::Current().ListenForFrames("", MacAddress(), 12);
     if (opened.status == FrameListenerResult::Status::Ok) return std::nullopt;
     return UnavailableText(opened.status);
-}
-
-namespace {
-
-SeenRecord RecordOf(const DeviceSighting& sighting) {
-    return {FrameKindText(sighting.kind), sighting.details, ClockText(sighting.time)};
-}
-
-MacAddress MacOf(const std::string& serialNumber) {
-    return MacAddress::FromSerialNumber(serialNumber.c_str()).value_or(MacAddress());
-}
-
-}  // namespace
-
-SetSeenReport::SetSeenReport(const std::string& serialNumber, bool json, std::ostream& out, std::ostream& err)
-    : serialNumber_(serialNumber),
-      json_(json),
-      out_(out),
-      watch_(MacOf(serialNumber), [this](const DeviceSighting& sighting) {
-          Write(json_ ? SeenEventJson(serialNumber_, RecordOf(sighting)) : SeenText(sighting));
-      }) {
-    if (!watch_.Watching()) err << CannotSeeText(watch_.Unavailable()) << "\n";
-}
-
-void SetSeenReport::Write(const std::string& line) {
-    std::lock_guard<std::mutex> lock(outMutex_);
-    out_ << line << std::endl;
-}
-
-void SetSeenReport::WriteSummary() {
-    if (!watch_.Watching()) return;
-    const std::optional<DeviceSighting> last = watch_.Last();
-    if (json_) {
-        out_ << SeenSummaryJson(serialNumber_, last ? std::optional<SeenRecord>(RecordOf(*last)) : std::nullopt)
-             << std::endl;
-    } else {
-        out_ << SeenVerdictText(serialNumber_, last) << std::endl;
-    }
 }

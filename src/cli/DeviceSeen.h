@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <thread>
 
@@ -49,8 +48,11 @@ public:
     // The latest sighting told to OnSeen: the first frame or the latest
     // change of kind.
     std::optional<DeviceSighting> LastChange() const;
-    // Stops watching; what was seen stays. Idempotent.
+    // Stops watching and waits for the thread; what was seen stays. Idempotent.
     void Stop();
+    // Stops watching without waiting for the thread, which ends on its own
+    // before the watch is destroyed: no frame is taken in after it.
+    void RequestStop();
 
 private:
     void Run(std::unique_ptr<FrameListener> listener);
@@ -62,6 +64,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<DeviceSighting> last_;
     std::optional<DeviceSighting> lastChange_;
+    bool stopping_ = false;
     std::thread thread_;
 };
 
@@ -74,25 +77,3 @@ std::string SeenVerdictText(const std::string& serialNumber, const std::optional
 std::string CannotSeeText(const std::string& why);
 // Why no device can be watched here; nothing when they can.
 std::optional<std::string> WhyDevicesCannotBeSeen();
-
-// What `set` tells of its device while it waits: a line (with --json an
-// object) for each sighting, and after a time-out whether it was seen.
-// Where nothing can be watched it says so once, on `err`, and nothing more.
-class SetSeenReport {
-public:
-    SetSeenReport(const std::string& serialNumber, bool json, std::ostream& out, std::ostream& err);
-    // Before the outcome is written: no sighting is told after it.
-    void Stop() { watch_.Stop(); }
-    // Writes one more progress line (or object) of the run between the
-    // sightings, which come from the watch's own thread.
-    void Write(const std::string& line);
-    // After the outcome of a time-out.
-    void WriteSummary();
-
-private:
-    std::string serialNumber_;
-    bool json_;
-    std::mutex outMutex_;
-    std::ostream& out_;
-    DeviceSeenWatch watch_;
-};

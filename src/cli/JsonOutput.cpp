@@ -1,5 +1,7 @@
 #include "cli/JsonOutput.h"
 
+#include "assign/HelperWire.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -13,26 +15,26 @@ double Rounded(double value, double step) { return std::round(value / step) * st
 
 std::string DeviceJson(const DeviceRecord& record) {
     nlohmann::ordered_json object;
-    if (record.line) object["line"] = *record.line;
-    object["serial"] = record.serialNumber;
-    object["address"] = record.address;
-    if (record.label) object["label"] = *record.label;
-    object["outcome"] = OutcomeName(record.outcome);
-    object["exit"] = record.exitStatus;
-    object["seconds"] = Rounded(record.seconds, 0.001);
+    if (record.line) object[HelperWire::kLine] = *record.line;
+    object[HelperWire::kSerial] = record.serialNumber;
+    object[HelperWire::kAddress] = record.address;
+    if (record.label) object[HelperWire::kLabel] = *record.label;
+    object[HelperWire::kOutcome] = OutcomeName(record.outcome);
+    object[HelperWire::kExit] = record.exitStatus;
+    object[HelperWire::kSeconds] = Rounded(record.seconds, 0.001);
     if (record.failure && record.failure->messageId != 0) {
-        object["message_id"] = record.failure->messageId;
-        if (!record.failure->reason.empty()) object["reason"] = record.failure->reason;
+        object[HelperWire::kMessageId] = record.failure->messageId;
+        if (!record.failure->reason.empty()) object[HelperWire::kReason] = record.failure->reason;
     }
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string HomeJson(const std::string& address, bool found, int exitStatus) {
     nlohmann::ordered_json object;
-    object["address"] = address;
-    object["outcome"] = found ? "found" : "no_device";
-    if (found) object["url"] = "http://" + address;
-    object["exit"] = exitStatus;
+    object[HelperWire::kAddress] = address;
+    object[HelperWire::kOutcome] = found ? HelperWire::kFound : HelperWire::kNoDevice;
+    if (found) object[HelperWire::kUrl] = "http://" + address;
+    object[HelperWire::kExit] = exitStatus;
     return object.dump();
 }
 
@@ -70,23 +72,23 @@ std::string WatchJson(const WatchRecord& record) {
 
 std::string SeenEventJson(const std::string& serialNumber, const SeenRecord& record) {
     nlohmann::ordered_json object;
-    object["event"] = "device_seen";
-    object["serial"] = serialNumber;
-    object["kind"] = record.kind;
-    object["details"] = record.details;
-    object["time"] = record.time;
+    object[HelperWire::kEvent] = HelperWire::kDeviceSeen;
+    object[HelperWire::kSerial] = serialNumber;
+    object[HelperWire::kKind] = record.kind;
+    object[HelperWire::kDetails] = record.details;
+    object[HelperWire::kTime] = record.time;
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string SeenSummaryJson(const std::string& serialNumber, const std::optional<SeenRecord>& last) {
     nlohmann::ordered_json object;
-    object["event"] = "seen_summary";
-    object["serial"] = serialNumber;
-    object["seen"] = last.has_value();
+    object[HelperWire::kEvent] = HelperWire::kSeenSummary;
+    object[HelperWire::kSerial] = serialNumber;
+    object[HelperWire::kSeen] = last.has_value();
     if (last) {
-        object["kind"] = last->kind;
-        object["details"] = last->details;
-        object["time"] = last->time;
+        object[HelperWire::kKind] = last->kind;
+        object[HelperWire::kDetails] = last->details;
+        object[HelperWire::kTime] = last->time;
     }
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -94,18 +96,18 @@ std::string SeenSummaryJson(const std::string& serialNumber, const std::optional
 std::string NetworkEventJson(const std::string& event, const std::string& serialNumber, const std::string& address,
                              double seconds) {
     nlohmann::ordered_json object;
-    object["event"] = event;
-    object["serial"] = serialNumber;
-    object["address"] = address;
-    object["seconds"] = std::round(seconds * 1000) / 1000;
+    object[HelperWire::kEvent] = event;
+    object[HelperWire::kSerial] = serialNumber;
+    object[HelperWire::kAddress] = address;
+    object[HelperWire::kSeconds] = std::round(seconds * 1000) / 1000;
     return object.dump();
 }
 
 std::string NetworkSummaryJson(const std::string& serialNumber, double missingSeconds, unsigned restoredEntries) {
     nlohmann::ordered_json object;
-    object["event"] = "network_summary";
-    object["serial"] = serialNumber;
-    object["network_missing_seconds"] = std::round(missingSeconds * 1000) / 1000;
-    object["entry_restored"] = restoredEntries;
+    object[HelperWire::kEvent] = HelperWire::kNetworkSummary;
+    object[HelperWire::kSerial] = serialNumber;
+    object[HelperWire::kNetworkMissingSeconds] = std::round(missingSeconds * 1000) / 1000;
+    object[HelperWire::kEntryRestored] = restoredEntries;
     return object.dump();
 }

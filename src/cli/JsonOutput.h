@@ -1,6 +1,7 @@
 // The objects of --json: one object a line on standard output, one per device
 // or host, so that a script can read each line as it comes. The field names
-// and their meaning are stable; fields may be added, never renamed.
+// and their meaning are stable; fields may be added, never renamed. Those a
+// front end reads back from its helper are named in assign/HelperWire.h.
 #pragma once
 
 #include "assign/Outcome.h"
@@ -35,7 +36,7 @@ std::string DeviceJson(const DeviceRecord& record);
 
 // The answer of `home`:
 //   address  the address asked
-//   outcome  "found" or "no_device"
+//   outcome  HelperWire::kFound or kNoDevice
 //   url      the home page, when found
 //   exit     the exit status
 std::string HomeJson(const std::string& address, bool found, int exitStatus);
@@ -88,13 +89,13 @@ std::string WatchJson(const WatchRecord& record);
 
 // While `set` waits, its device showed itself (the first frame, or a change
 // of kind), before the outcome's object:
-//   event    "device_seen"
+//   event    HelperWire::kDeviceSeen
 //   serial   the serial number as checked
 //   kind     what it sent, as in `watch`
 //   details  the rest in a few words, "" when none
 //   time     local time "HH:MM:SS"
 // After a time-out's outcome, whether the device was seen at all:
-//   event    "seen_summary"
+//   event    HelperWire::kSeenSummary
 //   serial
 //   seen     true or false
 //   kind, details, time   what it last sent, when seen
@@ -107,14 +108,14 @@ std::string SeenEventJson(const std::string& serialNumber, const SeenRecord& rec
 std::string SeenSummaryJson(const std::string& serialNumber, const std::optional<SeenRecord>& last);
 
 // What the job and the network did while `set` waited:
-//   event    "waiting_for_device" once the address was found free and the
-//            entry set, "waiting_for_network" when the route to the address
-//            went, "network_back" when it returned
+//   event    HelperWire::kWaitingForDevice once the address was found free
+//            and the entry set, kWaitingForNetwork when the route to the
+//            address went, kNetworkBack when it returned
 //   serial, address, seconds (from the job's start)
 std::string NetworkEventJson(const std::string& event, const std::string& serialNumber, const std::string& address,
                              double seconds);
 // After a time-out, what the network did over the whole run:
-//   event                   "network_summary"
+//   event                   HelperWire::kNetworkSummary
 //   serial
 //   network_missing_seconds  how long there was no route to the address
 //   entry_restored           how often the neighbour entry had to be set again

@@ -1,6 +1,7 @@
 #include "dialog/SetIPDlg.h"
 
 #include "assign/HelperHomePage.h"
+#include "assign/HelperWire.h"
 #include "dialog/DataExchange.h"
 #include "dialog/Messages.h"
 #include "dialog/ProposedAddress.h"
@@ -23,8 +24,12 @@ constexpr int kLastAddressField = 3;
 constexpr uint32_t kProgressTimerId = 1;
 constexpr uint32_t kAttemptTime = 1200000;
 constexpr uint32_t kProgressStep = 500;
-// How long a cancel waits for the job's worker.
+// How long a cancel waits for the job's worker in this process.
 constexpr uint32_t kCancelWait = 3000;
+// How long it waits for a helper: the helper's own bound to stop, and one
+// netlink exchange (5 s) more for a helper slowed by load. One that is not
+// done by then is left to finish on its own, never killed.
+constexpr uint32_t kHelperCancelWait = HelperWire::kStopWaitMs + 5000;
 
 }  // namespace
 
@@ -181,8 +186,7 @@ void SetIPDlg::OnTimer(uint32_t timerId) {
     TraceOutcome(GlobalLogScope, Outcome::TimedOut, serialNumber_, address_);
     ShowOutcome(Outcome::TimedOut);
     EnterIdleState();
-    if (job_) job_->Stop(kCancelWait);
-    job_.reset();
+    CancelJob();
     EndAttempt(ControlIds::kSetIPButton);
 }
 
@@ -256,7 +260,7 @@ void SetIPDlg::EnterBusyState() {
 void SetIPDlg::ReleaseJob() { job_.reset(); }
 
 void SetIPDlg::CancelJob() {
-    if (job_) job_->Stop(kCancelWait);
+    if (job_) job_->Stop(job_->RunsInHelper() ? kHelperCancelWait : kCancelWait);
     job_.reset();
 }
 

@@ -71,7 +71,10 @@ private:
     void EnterIdleState();
     void EnterBusyState();
     void ReleaseJob();
-    // Cancels the job, waits for it (bounded) and releases it.
+    // Cancels the job, waits for it (bounded) and releases it: in this
+    // process a wait of 3 s at most; in the helper as long as the helper may
+    // take to stop, and a helper not done by then finishes on its own, never
+    // killed.
     void CancelJob();
     // Enables the three buttons after an attempt and makes `defaultButton` the
     // default; the focus goes to it after a success, else to the last address field.

@@ -47,6 +47,8 @@ constexpr unsigned kIdsHelperNotAllowed = 242;
 constexpr unsigned kIdsHelperExited = 243;
 constexpr unsigned kIdsHelperKilled = 244;
 constexpr unsigned kIdsHelperNotStarted = 245;
+// A stop this process did not ask for ended the helper's job: the signal's number.
+constexpr unsigned kIdsHelperStopped = 246;
 // Captions of the third button: idle, and while an assignment runs.
 constexpr unsigned kIdsExit = 250;
 constexpr unsigned kIdsCancel = 251;

@@ -18,6 +18,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -261,6 +263,33 @@ TEST(BatchOutputTest, ReportHasOneCsvRowPerDevice) {
               "line,serial,address,label,outcome,seconds,exit\n"
               "3,02C0A7000001,192.168.1.50,\"hall, \"\"north\"\"\",assigned,12.345,0\n"
               "4,02C0A7000002,192.168.1.51,,not_started,0.000,143\n");
+}
+
+// The report at its path holds each finished row as soon as it is written,
+// and is replaced whole: nothing half written is ever at the path.
+TEST(BatchOutputTest, ReportFileHoldsTheFinishedRowsAndIsReplacedWhole) {
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("addrix-report-rows-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory);
+    const std::string path = (directory / "report.csv").string();
+    auto contents = [&path] {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    std::vector<DeviceState> devices = FinishedDevices();
+    devices[1].stage = DeviceState::Stage::WaitingForDevice;
+    devices[1].outcome.reset();
+    ReportFile report(path);
+    ASSERT_TRUE(report.Write({}, 0));
+    EXPECT_EQ(contents(), "line,serial,address,label,outcome,seconds,exit\n");
+    ASSERT_TRUE(report.Write(devices, 0));
+    EXPECT_EQ(contents(), "line,serial,address,label,outcome,seconds,exit\n"
+                          "3,02C0A7000001,192.168.1.50,\"hall, \"\"north\"\"\",assigned,12.345,0\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()), 1);
+    // A path that cannot be written keeps nothing half done.
+    ReportFile unwritable((directory / "missing" / "report.csv").string());
+    EXPECT_FALSE(unwritable.Write(devices, 0));
+    std::filesystem::remove_all(directory);
 }
 
 TEST(BatchOutputTest, JsonProgressWritesOneObjectPerFinishedDevice) {

@@ -275,10 +275,13 @@ TEST_F(WatchTest, SetTellsThatTheDeviceWasSeenBeforeItsOutcome) {
     std::istringstream lines(output.Text());
     std::vector<nlohmann::json> objects;
     for (std::string text; std::getline(lines, text);) objects.push_back(nlohmann::json::parse(text));
-    ASSERT_EQ(objects.size(), 2u) << output.Text();
-    EXPECT_EQ(objects[0], nlohmann::json::parse(R"({"event":"device_seen","serial":"02C0A7000001",
+    // Each stage comes as the job enters it: the wait for the device, which
+    // the sighting follows, then the outcome.
+    ASSERT_EQ(objects.size(), 3u) << output.Text();
+    EXPECT_EQ(objects[0]["event"], "waiting_for_device");
+    EXPECT_EQ(objects[1], nlohmann::json::parse(R"({"event":"device_seen","serial":"02C0A7000001",
         "kind":"DHCP request","details":"discover, host cam-4","time":"09:15:02"})"));
-    EXPECT_EQ(objects[1]["outcome"], "assigned");
+    EXPECT_EQ(objects[2]["outcome"], "assigned");
     EXPECT_EQ(listens, std::vector<std::string>{" 02-C0-A7-00-00-01 12"});
 }
 

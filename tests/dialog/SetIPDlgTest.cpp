@@ -1,4 +1,5 @@
 #include "DialogFixture.h"
+#include "platform/fake/FakeChildProgram.h"
 
 #include <gmock/gmock.h>
 
@@ -618,6 +619,45 @@ TEST_F(DialogFixture, JobOutcomesArriveWhileTheAboutBoxIsOpen) {
     dialog->OnSysCommand(kAboutCommand);
     EXPECT_TRUE(shownWhileOpen);
     EXPECT_FALSE(dialog->IsBusy());
+}
+
+
+// The dialog's job in its helper: a stop the dialog did not ask for (a
+// signal from elsewhere) ends the attempt at once with a failure that says
+// which; a cancel waits for the helper and never kills it.
+TEST_F(DialogFixture, WithAHelperAStopNotAskedForIsShownAndACancelNeverKills) {
+    platform->jobHelperPath = "/usr/bin/addrix-cli";
+    std::shared_ptr<FakeChildProgram> child;
+    platform->onStartProgram = [&child](const std::string&, const std::vector<std::string>&) {
+        child = std::make_shared<FakeChildProgram>();
+        return std::unique_ptr<ChildProgram>(std::make_unique<FakeChildHandle>(child));
+    };
+    Open();
+    StartAssignment();
+    child->WriteOutput(R"({"outcome":"cancelled","exit":143})");
+    child->End({false, 143});
+    ASSERT_TRUE(view.WaitFor([&] { return !dialog->IsBusy(); }));
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_THAT(view.shown[0].text, HasSubstr("could not be bound to 02C0A7A1B2C3"));
+    EXPECT_THAT(view.shown[0].text,
+                HasSubstr("The helper /usr/bin/addrix-cli ended before it had finished: it was stopped by signal 15."));
+
+    StartAssignment();
+    std::thread slowStop;
+    child->onInputClosed = [&slowStop](FakeChildProgram& program) {
+        slowStop = std::thread([&program] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            program.WriteOutput(R"({"outcome":"cancelled","exit":129})");
+            program.End({false, 129});
+        });
+    };
+    PressCancel();
+    EXPECT_FALSE(dialog->IsBusy());
+    EXPECT_TRUE(child->InputClosed());
+    EXPECT_FALSE(child->Killed());
+    if (slowStop.joinable()) slowStop.join();
+    view.DeliverPosted();
+    EXPECT_EQ(view.shown.size(), 1u) << "a cancel is not an outcome to report";
 }
 
 }  // namespace

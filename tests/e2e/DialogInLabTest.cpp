@@ -19,6 +19,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -207,6 +208,45 @@ TEST_F(DialogInLab, AHelperKilledMidRunEndsTheAttemptAsFailed) {
               std::string::npos)
         << text;
     EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Exclamation);
+    EXPECT_FALSE(dialog->Behaviour().IsBusy());
+}
+
+// A helper slowed down (stopped for 5 s) while the dialog cancels is waited
+// for, never killed: it goes on, removes its entry and ends.
+TEST_F(DialogInLab, CancelWaitsForAHelperSlowedDown) {
+    ASSERT_FALSE(helper.empty()) << "this case needs the job's helper";
+    StartAttempt();
+    ASSERT_TRUE(WaitForDevicePings()) << "the job never pinged the device";
+    const std::vector<pid_t> helpers = ChildrenRunning("addrix-cli");
+    ASSERT_EQ(helpers.size(), 1u);
+    ASSERT_EQ(::kill(helpers[0], SIGSTOP), 0);
+    std::thread resume([pid = helpers[0]] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        ::kill(pid, SIGCONT);
+    });
+    controls().exitButton->click();
+    resume.join();
+    EXPECT_FALSE(dialog->Behaviour().IsBusy());
+    EXPECT_TRUE(boxes.shown.empty()) << "a cancel is not an outcome to report";
+    EXPECT_TRUE(ChildrenRunning("addrix-cli").empty());
+}
+
+// A stop the dialog did not ask for (a signal from elsewhere) ends the
+// attempt at once as a failure that says so.
+TEST_F(DialogInLab, AHelperStoppedFromOutsideEndsTheAttemptAsFailed) {
+    ASSERT_FALSE(helper.empty()) << "this case needs the job's helper";
+    StartAttempt();
+    ASSERT_TRUE(WaitForDevicePings()) << "the job never pinged the device";
+    const std::vector<pid_t> helpers = ChildrenRunning("addrix-cli");
+    ASSERT_EQ(helpers.size(), 1u);
+    ASSERT_EQ(::kill(helpers[0], SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.shown.empty(); }, kJobEndWaitMs)) << "no failure shown";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const std::string& text = boxes.shown[0].text;
+    EXPECT_EQ(text.rfind("The IP address " + address + " could not be bound to " + serial, 0), 0u) << text;
+    EXPECT_NE(text.find("The helper " + helper + " ended before it had finished: it was stopped by signal 15."),
+              std::string::npos)
+        << text;
     EXPECT_FALSE(dialog->Behaviour().IsBusy());
 }
 

@@ -832,6 +832,33 @@ time.sleep(60)" "$device_ip" "$other_ip"
         grep -q "PERMANENT" "$work/neigh" || fail "no entry was ever added"
         expect_neighbour_table_clean
         ;;
+    batch_killed)
+        # Three devices restart at once, the others never: the batch is
+        # killed with SIGKILL once the three are assigned. The report at its
+        # path holds the header and each finished row all the same.
+        write_batch_list
+        start_devsim --duration 60 --listen-after 1 "$(batch_serial 0)" "$(batch_serial 1)" "$(batch_serial 2)"
+        start_neighbour_monitor
+        start_cli batch "$work/list.csv" --parallel 10 --timeout 50 --report "$work/report.csv"
+        for ((tries = 600; tries > 0; tries--)); do
+            [[ $(grep -c ',assigned,' "$work/report.csv" 2>/dev/null) -eq 3 ]] && break
+            sleep 0.05
+        done
+        ((tries > 0)) || fail "the three assigned devices never reached the report"
+        kill -s KILL "$cli_pid"
+        wait_cli 10
+        [[ $(head -n 1 "$work/report.csv") == "line,serial,address,label,outcome,seconds,exit" ]] ||
+            fail "the report lost its header: $(cat "$work/report.csv")"
+        for ((i = 0; i < 3; i++)); do
+            [[ $(report_outcome $((i + 3))) == assigned ]] || fail "line $((i + 3)) lost: $(cat "$work/report.csv")"
+        done
+        [[ $(wc -l <"$work/report.csv") -eq 4 ]] || fail "rows of unfinished devices: $(cat "$work/report.csv")"
+        # The killed run's entries are orphans; clean removes them.
+        start_cli clean
+        wait_cli 20
+        expect_status 0
+        expect_neighbour_table_clean
+        ;;
     json_output)
         # set, home and batch with --json: one object a line, the documented fields.
         start_devsim --duration 60 --listen-after 6 "$device_mac" "$(batch_serial 0)" \
@@ -1089,6 +1116,24 @@ PY
         expect_status 0
         expect_log "Removing orphaned entry '$device_ip'"
         expect_neighbour_table_clean
+        ;;
+    dialog_helper_slowed)
+        # The helper is stopped for 5 s (SIGSTOP, then SIGCONT) just as the
+        # dialog cancels: the dialog waits for it rather than kill it, and
+        # the helper removes its entry before it ends.
+        start_neighbour_monitor
+        run_dialog CancelWaitsForAHelperSlowedDown "$cli"
+        permanent_entry_added || fail "the helper never added the neighbour entry"
+        expect_neighbour_table_clean
+        expect_no_helper_left
+        ;;
+    dialog_helper_stopped)
+        # Something else stops the helper (SIGTERM): it removes its entry and
+        # the dialog shows the failure at once, with the signal.
+        start_neighbour_monitor
+        run_dialog AHelperStoppedFromOutsideEndsTheAttemptAsFailed "$cli"
+        expect_neighbour_table_clean
+        expect_no_helper_left
         ;;
     network_link_flap)
         # Our link goes down and up for a second while the job waits (a

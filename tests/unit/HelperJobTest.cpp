@@ -151,16 +151,47 @@ TEST_F(HelperJobTest, CancelClosesTheHelpersInputAndReportsNothing) {
     EXPECT_TRUE(heard.Outcomes().empty());
 }
 
-// A helper that does not end within the wait is killed, and the handle
-// hears nothing of it.
-TEST_F(HelperJobTest, AHelperThatDoesNotStopInTimeIsKilled) {
+// A helper that does not end within the wait may still be removing its
+// entry: it is never killed, but left to finish on its own, its input
+// closed, and the handle hears nothing of it.
+TEST_F(HelperJobTest, AHelperThatDoesNotStopInTimeIsLeftToFinishOnItsOwn) {
     AssignmentJob job(heard.Recording(), kHelper);
     job.Start(request);
     EXPECT_FALSE(job.Stop(50));
     EXPECT_TRUE(child->InputClosed());
-    EXPECT_TRUE(child->Killed());
+    EXPECT_FALSE(child->Killed());
+    child->WriteOutput(R"({"outcome":"cancelled","exit":129})");
+    child->End({false, 129});
     workers.JoinAll();
+    EXPECT_FALSE(child->Killed());
     EXPECT_TRUE(heard.Outcomes().empty());
+}
+
+// A stop this process did not ask for (a signal from elsewhere, the system
+// shutting down) ends the job at once as a failure that says which signal.
+TEST_F(HelperJobTest, AStopNotAskedForIsAFailureThatSaysSo) {
+    struct Case {
+        const char* line;
+        ProgramExit exit;
+        std::string reason;
+    } cases[] = {
+        {R"({"outcome":"cancelled","exit":143})", {false, 143},
+         "The helper " + kHelper + " ended before it had finished: it was stopped by signal 15."},
+        {R"({"outcome":"not_started","exit":130})", {false, 130},
+         "The helper " + kHelper + " ended before it had finished: it was stopped by signal 2."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        child = std::make_shared<FakeChildProgram>();
+        AssignmentJob job(heard.Recording(), kHelper);
+        job.Start(request);
+        child->WriteOutput(c.line);
+        child->End(c.exit);
+        EXPECT_EQ(WaitForOutcome(job), SetIPEvent::Failed);
+        EXPECT_EQ(job.Failure().messageId, 213u);
+        EXPECT_EQ(job.Failure().reason, c.reason);
+        EXPECT_TRUE(job.Stop(kGenerousWaitMs));
+    }
 }
 
 // A handle given up hears nothing more; the helper's input is closed, so
