@@ -9,11 +9,14 @@
 #include "platform/Threads.h"
 #include "platform/TickClock.h"
 
+#include <type_traits>
+
 struct DialogServices {
     DialogServices(Network& network, Programs& programs, HostNames& hostNames, Threads& threads, TickClock& clock)
         : network(network), programs(programs), hostNames(hostNames), threads(threads), clock(clock) {}
     // All five from one object that provides them, such as a whole platform.
     template <typename All>
+        requires(!std::is_same_v<std::remove_cv_t<All>, DialogServices>)
     explicit DialogServices(All& all) : DialogServices(all, all, all, all, all) {}
 
     // Adapters for the proposed address, and the rights the warning names.
