@@ -3,7 +3,7 @@
 #include "net/FileVersionText.h"
 #include "support/MacroWindow.h"
 
-void InitAboutBox(MacroWindow& window) {
-    const std::string version = GetFileVersionText();
+void InitAboutBox(MacroWindow& window, Programs& programs) {
+    const std::string version = GetFileVersionText(programs);
     ApplyFormattedMacrosToWindow(window, "VERSION=%s", version.c_str());
 }

@@ -1,15 +1,13 @@
 #include "dialog/ProgressCtrl.h"
 
-#include "platform/Platform.h"
-
-ProgressCtrl::ProgressCtrl(DialogView& view, int controlId, uint32_t timerId, uint32_t totalTime,
+ProgressCtrl::ProgressCtrl(DialogView& view, TickClock& clock, int controlId, uint32_t timerId, uint32_t totalTime,
                            uint32_t stepInterval)
-    : view_(view), controlId_(controlId), timerId_(timerId), totalTime_(totalTime), stepInterval_(stepInterval) {}
+    : view_(view), clock_(clock), controlId_(controlId), timerId_(timerId), totalTime_(totalTime), stepInterval_(stepInterval) {}
 
 void ProgressCtrl::Start() {
     view_.SetBarRange(controlId_, totalTime_);
     view_.SetBarPosition(controlId_, 0);
-    startTick_ = Platform::Current().GetTickCount();
+    startTick_ = clock_.GetTickCount();
     running_ = true;
     view_.StartBarTimer(controlId_, stepInterval_);
 }
@@ -29,7 +27,7 @@ void ProgressCtrl::Finish() {
 void ProgressCtrl::OnStep() {
     if (!running_) return;
     // Unsigned arithmetic: a wrap of the tick count still gives the true difference.
-    const uint32_t elapsed = Platform::Current().GetTickCount() - startTick_;
+    const uint32_t elapsed = clock_.GetTickCount() - startTick_;
     if (elapsed < totalTime_) {
         view_.SetBarPosition(controlId_, elapsed);
         return;

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "dialog/DialogView.h"
+#include "platform/TickClock.h"
 
 #include <cstdint>
 
 class ProgressCtrl {
 public:
-    ProgressCtrl(DialogView& view, int controlId, uint32_t timerId, uint32_t totalTime, uint32_t stepInterval);
+    ProgressCtrl(DialogView& view, TickClock& clock, int controlId, uint32_t timerId, uint32_t totalTime,
+                 uint32_t stepInterval);
 
     // Range 0..total, position 0, and the clock starts; restarts when running.
     void Start();
@@ -29,6 +31,7 @@ public:
 
 private:
     DialogView& view_;
+    TickClock& clock_;
     int controlId_;
     uint32_t timerId_;
     uint32_t totalTime_;

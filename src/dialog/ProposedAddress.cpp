@@ -1,7 +1,6 @@
 #include "dialog/ProposedAddress.h"
 
 #include "net/IpAddress.h"
-#include "platform/Platform.h"
 #include "support/Format.h"
 
 #include <chrono>
@@ -21,10 +20,11 @@ struct PendingLookup {
 
 // The local host's own address, unless the lookup takes longer than a
 // moment: a slow name server never holds the dialog back.
-std::optional<IpAddress> LocalHostWithoutWaiting() {
+// `names` outlives the worker: the program's services live until it ends.
+std::optional<IpAddress> LocalHostWithoutWaiting(Threads& threads, HostNames& names) {
     auto pending = std::make_shared<PendingLookup>();
-    const bool started = Platform::Current().StartThread([pending] {
-        const IpAddress found = IpAddress::LocalHost();
+    const bool started = threads.StartThread([pending, &names] {
+        const IpAddress found = IpAddress::LocalHost(names);
         std::lock_guard<std::mutex> lock(pending->mutex);
         pending->address = found;
         pending->done.notify_all();
@@ -42,8 +42,8 @@ bool IsUsable(const IpAddress& address) {
 }
 
 // The first adapter address that is neither loopback nor unset.
-std::optional<IpAddress> FirstAdapterAddress() {
-    const AdapterList list = Platform::Current().GetAdapters();
+std::optional<IpAddress> FirstAdapterAddress(Network& network) {
+    const AdapterList list = network.GetAdapters();
     if (list.status != AdapterList::Status::Ok) return std::nullopt;
     for (const Adapter& adapter : list.adapters) {
         for (const AdapterAddress& entry : adapter.addresses) {
@@ -60,8 +60,9 @@ std::string NetworkOf(const IpAddress& address) {
 
 }  // namespace
 
-std::string ProposedAddress() {
-    const IpAddress localHost = LocalHostWithoutWaiting().value_or(IpAddress(IpAddress::kUnresolved, 0));
+std::string ProposedAddress(Threads& threads, HostNames& names, Network& network) {
+    const IpAddress localHost =
+        LocalHostWithoutWaiting(threads, names).value_or(IpAddress(IpAddress::kUnresolved, 0));
     if (IsUsable(localHost)) return NetworkOf(localHost);
-    return NetworkOf(FirstAdapterAddress().value_or(localHost));
+    return NetworkOf(FirstAdapterAddress(network).value_or(localHost));
 }

@@ -3,6 +3,7 @@
 // dialog closes.
 #pragma once
 
+#include "dialog/DialogServices.h"
 #include "dialog/DialogView.h"
 
 #include <string>
@@ -13,15 +14,16 @@ public:
     virtual ~ApplicationView() = default;
     // A modal box without an owner window (see DialogView::ShowMessage).
     virtual void ShowMessage(const std::string& text, MessageIcon icon, const std::string& caption) = 0;
-    // Builds the main dialog over its own view and runs it until it ends.
-    virtual void RunMainDialog() = 0;
+    // Builds the main dialog over its own view, hands it `services` and runs
+    // it until it ends.
+    virtual void RunMainDialog(const DialogServices& services) = 0;
     // The path of the running program, for the rights warning.
     virtual std::string ProgramPath() = 0;
 };
 
 class SetIPApp {
 public:
-    explicit SetIPApp(ApplicationView& view) : view_(view) {}
+    SetIPApp(ApplicationView& view, const DialogServices& services) : view_(view), services_(services) {}
 
     // Runs the whole program; returns false, as no message loop follows.
     bool InitInstance();
@@ -31,4 +33,5 @@ private:
     void WarnAboutMissingRights();
 
     ApplicationView& view_;
+    DialogServices services_;
 };

@@ -7,7 +7,6 @@
 #include "dialog/ProposedAddress.h"
 #include "net/AssignmentInput.h"
 #include "net/HomePage.h"
-#include "platform/Platform.h"
 #include "support/Log.h"
 #include "support/MacroWindow.h"
 #include "support/Macros.h"
@@ -33,8 +32,10 @@ constexpr uint32_t kHelperCancelWait = HelperWire::kStopWaitMs + 5000;
 
 }  // namespace
 
-SetIPDlg::SetIPDlg(DialogView& view)
-    : view_(view), bar_(view, ControlIds::kProgressBar, kProgressTimerId, kAttemptTime, kProgressStep) {}
+SetIPDlg::SetIPDlg(DialogView& view, const DialogServices& services)
+    : view_(view),
+      services_(services),
+      bar_(view, services.clock, ControlIds::kProgressBar, kProgressTimerId, kAttemptTime, kProgressStep) {}
 
 SetIPDlg::~SetIPDlg() { CancelJob(); }
 
@@ -48,7 +49,7 @@ void SetIPDlg::OnInitDialog() {
         const FieldRange range = AddressFieldRange(field);
         view_.SetFieldRange(ControlIds::kAddress, field, range.low, range.high);
     }
-    address_ = ProposedAddress();
+    address_ = ProposedAddress(services_.threads, services_.hostNames, services_.network);
     serialNumber_ = LoadText(kIdsSerialNumberPrefix);
     UpdateData(false);
     view_.Focus(ControlIds::kSerialNumber);
@@ -95,7 +96,7 @@ void SetIPDlg::OnSetIPBtn() {
     EnterBusyState();
     job_ = std::make_unique<AssignmentJob>(
         AssignmentJob::Callbacks{[this](SetIPEvent event) { OnEvent(event, 0); }, {}},
-        Platform::Current().GetJobHelperPath());
+        services_.programs.GetJobHelperPath());
     job_->Start(AssignmentRequest{*device_, *addressValue_});
     bar_.Start();
     view_.Enable(ControlIds::kSetIPButton, false);
@@ -219,10 +220,9 @@ void SetIPDlg::OnHomePageBtn() {
     std::string text = AddressFieldsText(view_.GetAddressFields(ControlIds::kAddress));
     if (text.empty()) text = view_.GetText(ControlIds::kAddress);
     // Where echo needs a right this process lacks, the job's helper asks.
-    Platform& platform = Platform::Current();
-    const std::string helper = platform.GetJobHelperPath();
+    const std::string helper = services_.programs.GetJobHelperPath();
     std::function<bool(const std::string&)> answers;
-    if (!helper.empty() && !platform.GetNetworkRights().canSendEcho)
+    if (!helper.empty() && !services_.network.GetNetworkRights().canSendEcho)
         answers = [&helper](const std::string& address) { return DeviceAnswersThroughHelper(helper, address); };
     const std::optional<std::string> url = FindHomePage(scope, text, answers);
     if (!url) {
@@ -230,7 +230,7 @@ void SetIPDlg::OnHomePageBtn() {
                           MessageIcon::Exclamation);
         return;
     }
-    if (!platform.OpenUrl(*url)) {
+    if (!services_.programs.OpenUrl(*url)) {
         scope.Error("Could not launch web browser");
         ShowDialogMessage(view_, kIdsBrowserNotLaunched, MessageIcon::Error);
     }

@@ -9,6 +9,7 @@
 #include "assign/AssignmentJob.h"
 #include "assign/Outcome.h"
 #include "assign/SetIPListener.h"
+#include "dialog/DialogServices.h"
 #include "dialog/DialogView.h"
 #include "dialog/ProgressCtrl.h"
 #include "values/IPv4Address.h"
@@ -23,7 +24,7 @@ class LogScope;
 
 class SetIPDlg : public SetIPListener {
 public:
-    explicit SetIPDlg(DialogView& view);
+    SetIPDlg(DialogView& view, const DialogServices& services);
     // Cancels a job still attached and waits for it (bounded) before it is
     // released, so that no neighbour entry outlives the dialog.
     ~SetIPDlg();
@@ -87,6 +88,7 @@ private:
     void ShowOutcome(Outcome outcome, const SetIPFailure* failure = nullptr);
 
     DialogView& view_;
+    DialogServices services_;
     ProgressCtrl bar_;
     std::unique_ptr<AssignmentJob> job_;
     bool busy_ = false;

@@ -3,7 +3,9 @@
 #include "platform/Platform.h"
 #include "support/Format.h"
 
-std::string GetFileVersionText() {
-    const FileVersion version = Platform::Current().GetFileVersion().value_or(FileVersion{});
+std::string GetFileVersionText() { return GetFileVersionText(Platform::Current()); }
+
+std::string GetFileVersionText(Programs& programs) {
+    const FileVersion version = programs.GetFileVersion().value_or(FileVersion{});
     return FormatText("%d.%02d.%03d.%03d", version.major, version.minor, version.build, version.revision);
 }

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr uint16_t kFamilyInet = 2;
+
+// The one way in to the current platform, for the forms that are handed none.
+HostNames& Default() { return Platform::Current(); }
 constexpr size_t kHostNameBuffer = 256;
 
 uint16_t ToNetworkOrder(uint16_t value) {
@@ -25,20 +28,24 @@ uint16_t ToNetworkOrder(uint16_t value) {
 IpAddress::IpAddress(uint32_t address, uint16_t port) : record_{kFamilyInet, ToNetworkOrder(port), address, {}} {}
 
 IpAddress::IpAddress(const char* text, uint16_t port)
-    : IpAddress(IsNumericAddress(text) ? Platform::Current().InetAddr(text) : kNone, port) {}
+    : IpAddress(IsNumericAddress(text) ? Default().InetAddr(text) : kNone, port) {}
 
 IpAddress IpAddress::FromText(const char* text) {
     if (IsNumericAddress(text)) return IpAddress(text, 0);
     return FromHostName(text);
 }
 
-IpAddress IpAddress::FromHostName(const char* name) {
+IpAddress IpAddress::FromHostName(const char* name) { return FromHostName(Default(), name); }
+
+IpAddress IpAddress::FromHostName(HostNames& names, const char* name) {
     if (!name) return IpAddress(kUnresolved, 0);
-    const std::optional<uint32_t> found = Platform::Current().LookupHost(name);
+    const std::optional<uint32_t> found = names.LookupHost(name);
     return IpAddress(found ? *found : kUnresolved, 0);
 }
 
-IpAddress IpAddress::LocalHost() { return FromHostName(GetLocalHostName().c_str()); }
+IpAddress IpAddress::LocalHost() { return LocalHost(Default()); }
+
+IpAddress IpAddress::LocalHost(HostNames& names) { return FromHostName(names, GetLocalHostName(names).c_str()); }
 
 uint32_t IpAddress::GetAddress() const { return record_.address; }
 
@@ -56,8 +63,10 @@ bool IsNumericAddress(const char* text) {
     return std::all_of(std::begin(numbers), std::end(numbers), [](int32_t number) { return number >= 0 && number <= 255; });
 }
 
-std::string GetLocalHostName() {
+std::string GetLocalHostName() { return GetLocalHostName(Default()); }
+
+std::string GetLocalHostName(HostNames& names) {
     char name[kHostNameBuffer + 1] = {};
-    if (!Platform::Current().GetHostName(name, sizeof name)) return std::string();
+    if (!names.GetHostName(name, sizeof name)) return std::string();
     return std::string(name);
 }

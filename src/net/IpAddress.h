@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class HostNames;
+
 class IpAddress {
 public:
     // The value of a text that is not a numeric address.
@@ -31,7 +33,9 @@ public:
     static IpAddress FromText(const char* text);
     // The first IPv4 address of a host name, or 255.255.255.255.
     static IpAddress FromHostName(const char* name);
+    static IpAddress FromHostName(HostNames& names, const char* name);
     static IpAddress LocalHost();
+    static IpAddress LocalHost(HostNames& names);
 
     // The address in network byte order.
     uint32_t GetAddress() const;
@@ -54,3 +58,4 @@ bool IsNumericAddress(const char* text);
 
 // The local host's name, or the empty text when the system cannot tell.
 std::string GetLocalHostName();
+std::string GetLocalHostName(HostNames& names);

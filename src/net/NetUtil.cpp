@@ -45,12 +45,16 @@ const AdapterAddress* FindSubnetEntry(const LogScope& scope, const AdapterList& 
 }  // namespace
 
 std::string NetUtil::IsIpAddressInSubnet(const char* selectedAddress) {
+    return IsIpAddressInSubnet(Platform::Current(), selectedAddress);
+}
+
+std::string NetUtil::IsIpAddressInSubnet(Network& network, const char* selectedAddress) {
     if (!selectedAddress || ::strnlen(selectedAddress, kMaxIpAddressTextLength + 1) > kMaxIpAddressTextLength) {
         return {};
     }
     const LogScope scope("NetUtil::IsIpAddressInSubnet");
 
-    const AdapterList list = Platform::Current().GetAdapters();
+    const AdapterList list = network.GetAdapters();
     switch (list.status) {
         case AdapterList::Status::Ok:
             break;

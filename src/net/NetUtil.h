@@ -5,6 +5,8 @@
 
 #include <string>
 
+class Network;
+
 class NetUtil {
 public:
     // The address text of the first adapter entry, in the system's order,
@@ -12,6 +14,8 @@ public:
     // adapter list cannot be read, or when the text is absent or longer than
     // 255 characters. Every entry visited is logged.
     static std::string IsIpAddressInSubnet(const char* selectedAddress);
+    // The same over the adapters of `network`.
+    static std::string IsIpAddressInSubnet(Network& network, const char* selectedAddress);
 };
 
 // The running system's class, determined by the first call and kept for the

@@ -1,5 +1,6 @@
 #include "net/NetworkRightsWarning.h"
 
+#include "platform/Platform.h"
 #include "support/Format.h"
 #include "support/Macros.h"
 #include "support/StringIds.h"
@@ -22,17 +23,21 @@ std::string NetworkRightsWarning(const NetworkRights& rights, bool needsNeighbou
 
 std::string RefusalReason(uint32_t code) {
     Platform& platform = Platform::Current();
-    if (platform.IsPermissionError(code) && platform.GetNetworkRights().grant == NetworkRights::Grant::Elevation)
+    return RefusalReason(code, platform, platform, platform);
+}
+
+std::string RefusalReason(uint32_t code, OperatingSystem& system, Network& network, Programs& programs) {
+    if (system.IsPermissionError(code) && network.GetNetworkRights().grant == NetworkRights::Grant::Elevation)
         return LoadText(kIdsElevationMissing);
     OsVersion version;
-    const bool linux = platform.GetOsVersion(version) && version.platformId == kPlatformOther;
-    if (linux && platform.IsPermissionError(code)) {
-        const std::string program = platform.GetProgramPath();
+    const bool linux = system.GetOsVersion(version) && version.platformId == kPlatformOther;
+    if (linux && system.IsPermissionError(code)) {
+        const std::string program = programs.GetProgramPath();
         const bool installed = program.rfind("/usr/", 0) == 0;
         return LoadTextWithMacros(installed ? kIdsRefusedForGroup : kIdsRefusedForCapability, "PROGRAM=%s",
                                   program.c_str());
     }
-    std::string reason = platform.GetErrorMessage(code).value_or(FormatText("error %u", static_cast<unsigned>(code)));
+    std::string reason = system.GetErrorMessage(code).value_or(FormatText("error %u", static_cast<unsigned>(code)));
     // A macro value ends at a ';', and system texts may end in a line break.
     std::replace(reason.begin(), reason.end(), ';', ',');
     while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back()))) reason.pop_back();

@@ -1,7 +1,9 @@
 // The warning for a process that lacks network rights it needs.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Network.h"
+#include "platform/OperatingSystem.h"
+#include "platform/Programs.h"
 
 #include <string>
 
@@ -15,4 +17,6 @@ std::string NetworkRightsWarning(const NetworkRights& rights, bool needsNeighbou
 // (Windows), or, on Linux, the group addrix where the program is the
 // installed one (under /usr) and the capability for a build tree; anything
 // else is told in the system's own words.
+std::string RefusalReason(uint32_t code, OperatingSystem& system, Network& network, Programs& programs);
+// The same, from the current platform.
 std::string RefusalReason(uint32_t code);

@@ -1,31 +1,34 @@
 #include "net/Zorvel.h"
 
 #include "net/IpAddress.h"
+#include "platform/Platform.h"
 #include "support/Log.h"
 
 namespace Zorvel {
 namespace {
 
+// The one way in to the current platform, for the forms that are handed none.
+Platform& Default() { return Platform::Current(); }
+
 // Waits for what is left of an echo's window, begun at `startTick`.
-void WaitOutWindow(uint32_t startTick, uint32_t timeoutMs, CancelEvent* cancel) {
-    Platform& platform = Platform::Current();
-    const uint32_t elapsed = platform.GetTickCount() - startTick;
+void WaitOutWindow(TickClock& clock, uint32_t startTick, uint32_t timeoutMs, CancelEvent* cancel) {
+    const uint32_t elapsed = clock.GetTickCount() - startTick;
     if (elapsed >= timeoutMs) return;
     const uint32_t remaining = timeoutMs - elapsed;
     if (cancel) {
         cancel->WaitFor(remaining);
     } else {
-        platform.Sleep(remaining);
+        clock.Sleep(remaining);
     }
 }
 
 // One echo request to `address`, which the log calls `host`; unanswered, it
 // returns once the window begun at `startTick` has passed.
-bool SendAndWaitOut(const LogScope& log, const char* host, uint32_t address, uint32_t startTick, uint32_t timeoutMs,
-                    uint16_t size, CancelEvent* cancel) {
-    const bool answered = Platform::Current().SendEcho(address, size, timeoutMs, cancel);
+bool SendAndWaitOut(Network& network, TickClock& clock, const LogScope& log, const char* host, uint32_t address,
+                    uint32_t startTick, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {
+    const bool answered = network.SendEcho(address, size, timeoutMs, cancel);
     log.Debug("Ping '%s' - result %d", host, answered ? 1 : 0);
-    if (!answered) WaitOutWindow(startTick, timeoutMs, cancel);
+    if (!answered) WaitOutWindow(clock, startTick, timeoutMs, cancel);
     return answered;
 }
 
@@ -33,31 +36,38 @@ bool SendAndWaitOut(const LogScope& log, const char* host, uint32_t address, uin
 
 bool Ping(const char* host, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {
     LogScope log("Zorvel::Ping");
-    const uint32_t startTick = Platform::Current().GetTickCount();
+    Platform& platform = Default();
+    const uint32_t startTick = platform.GetTickCount();
     log.Debug("Ping '%s', timeout %d, size %d", host, static_cast<int>(timeoutMs), static_cast<int>(size));
 
     const uint32_t address = IpAddress::FromText(host).GetAddress();
     if (address == IpAddress::kNone || address == IpAddress::kUnresolved) {
         log.Error("Failed do get address");
-        WaitOutWindow(startTick, timeoutMs, cancel);
+        WaitOutWindow(platform, startTick, timeoutMs, cancel);
         return false;
     }
 
-    return SendAndWaitOut(log, host, address, startTick, timeoutMs, size, cancel);
+    return SendAndWaitOut(platform, platform, log, host, address, startTick, timeoutMs, size, cancel);
 }
 
 bool Ping(IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {
+    Platform& platform = Default();
+    return Ping(platform, platform, address, timeoutMs, size, cancel);
+}
+
+bool Ping(Network& network, TickClock& clock, IPv4Address address, uint32_t timeoutMs, uint16_t size,
+          CancelEvent* cancel) {
     LogScope log("Zorvel::Ping");
-    const uint32_t startTick = Platform::Current().GetTickCount();
+    const uint32_t startTick = clock.GetTickCount();
     const std::string host = address.ToText();
     log.Debug("Ping '%s', timeout %d, size %d", host.c_str(), static_cast<int>(timeoutMs), static_cast<int>(size));
     const uint32_t value = address.GetNetworkOrder();
     if (value == IpAddress::kNone || value == IpAddress::kUnresolved) {
         log.Error("Failed do get address");
-        WaitOutWindow(startTick, timeoutMs, cancel);
+        WaitOutWindow(clock, startTick, timeoutMs, cancel);
         return false;
     }
-    return SendAndWaitOut(log, host.c_str(), value, startTick, timeoutMs, size, cancel);
+    return SendAndWaitOut(network, clock, log, host.c_str(), value, startTick, timeoutMs, size, cancel);
 }
 
 bool PingInSeries(EchoSeries& series, IPv4Address address, uint32_t timeoutMs, uint16_t size) {
@@ -67,24 +77,30 @@ bool PingInSeries(EchoSeries& series, IPv4Address address, uint32_t timeoutMs, u
     return series.Send(size, timeoutMs);
 }
 
-bool ArpAdd(IPv4Address address, const MacAddress& mac) {
+bool ArpAdd(IPv4Address address, const MacAddress& mac) { return ArpAdd(Default(), address, mac); }
+
+bool ArpAdd(Network& network, IPv4Address address, const MacAddress& mac) {
     LogScope log("Zorvel::ArpAdd");
     log.Debug("Arp add ip: '%s' for eth '%s'.", address.ToText().c_str(), mac.ToText().c_str());
-    if (Platform::Current().SetNeighbour(address, mac)) return true;
+    if (network.SetNeighbour(address, mac)) return true;
     log.Error("arp failed");
     return false;
 }
 
-void ArpDel(IPv4Address address) {
+void ArpDel(IPv4Address address) { ArpDel(Default(), address); }
+
+void ArpDel(Network& network, IPv4Address address) {
     LogScope log("Zorvel::ArpDel");
     log.Debug("Arp delete ip: '%s' ", address.ToText().c_str());
-    if (!Platform::Current().RemoveNeighbour(address)) log.Error("Zorvel::ArpDel - arp failed");
+    if (!network.RemoveNeighbour(address)) log.Error("Zorvel::ArpDel - arp failed");
 }
 
-ArpProbeResult ArpProbe(IPv4Address address, CancelEvent* cancel) {
+ArpProbeResult ArpProbe(IPv4Address address, CancelEvent* cancel) { return ArpProbe(Default(), address, cancel); }
+
+ArpProbeResult ArpProbe(Network& network, IPv4Address address, CancelEvent* cancel) {
     LogScope log("Zorvel::ArpProbe");
     log.Debug("Arp probe '%s'", address.ToText().c_str());
-    ArpProbeResult result = Platform::Current().ProbeArp(address, cancel);
+    ArpProbeResult result = network.ProbeArp(address, cancel);
     switch (result.status) {
         case ArpProbeResult::Status::Done:
             log.Debug("Arp probe '%s' - %d answers", address.ToText().c_str(), static_cast<int>(result.answers.size()));

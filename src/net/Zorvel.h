@@ -1,11 +1,13 @@
 // The probes through which the program touches the network: one ICMP echo
 // request, an ARP probe, and adding or removing a static neighbour (ARP)
-// entry of our own.
+// entry of our own. Each goes through the Network it is handed; the forms
+// without one use the current platform's.
 #pragma once
 
 #include "values/IPv4Address.h"
 #include "values/MacAddress.h"
-#include "platform/Platform.h"
+#include "platform/Network.h"
+#include "platform/TickClock.h"
 
 #include <cstdint>
 
@@ -20,6 +22,8 @@ bool Ping(const char* host, uint32_t timeoutMs, uint16_t size, CancelEvent* canc
 // The same for an address already read: nothing is looked up, and the log
 // names the address in its dotted form.
 bool Ping(IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel = nullptr);
+bool Ping(Network& network, TickClock& clock, IPv4Address address, uint32_t timeoutMs, uint16_t size,
+          CancelEvent* cancel = nullptr);
 
 // Sends one request of `size` payload bytes through `series`, whose answer
 // counts within `timeoutMs`; logged as Ping logs its request. False when it
@@ -29,11 +33,14 @@ bool PingInSeries(EchoSeries& series, IPv4Address address, uint32_t timeoutMs, u
 // Sets the static entry binding `address` to `mac` (written to the log and
 // to the arp command as XX-XX-XX-XX-XX-XX); false when it could not be set.
 bool ArpAdd(IPv4Address address, const MacAddress& mac);
+bool ArpAdd(Network& network, IPv4Address address, const MacAddress& mac);
 
 // Removes the entry that ArpAdd set for `address`.
 void ArpDel(IPv4Address address);
+void ArpDel(Network& network, IPv4Address address);
 
-// Asks with ARP who has `address`; see Platform::ProbeArp.
+// Asks with ARP who has `address`; see Network::ProbeArp.
 ArpProbeResult ArpProbe(IPv4Address address, CancelEvent* cancel);
+ArpProbeResult ArpProbe(Network& network, IPv4Address address, CancelEvent* cancel);
 
 }  // namespace Zorvel

@@ -3,15 +3,11 @@
 #include "support/StringIds.h"
 #include "support/SystemServices.h"
 
-namespace {
-
 // Read as empty until a platform has installed the system's services.
-std::string LoadStringResource(unsigned id) {
+std::string LoadStoredText(unsigned id) {
     SystemServices* system = SystemServices::Current();
     return system ? system->LoadStringResource(id) : std::string();
 }
-
-}  // namespace
 
 void MacroList::Append(std::string name, std::string value) {
     macros_.push_back(Macro{std::move(name), std::move(value)});
@@ -45,7 +41,7 @@ void ParseFormattedMacroList(MacroList& list, const char* format, va_list argume
 }
 
 void AddApplicationMacros(MacroList& list) {
-    ParseMacroList(list, LoadStringResource(kIdsApplicationMacros));
+    ParseMacroList(list, LoadStoredText(kIdsApplicationMacros));
 }
 
 void ApplyMacros(std::string& text, const MacroList& list) {
@@ -61,7 +57,7 @@ void ApplyMacros(std::string& text, const MacroList& list) {
 }
 
 std::string LoadTextWithList(unsigned id, const MacroList& list) {
-    std::string text = LoadStringResource(id);
+    std::string text = LoadStoredText(id);
     ApplyMacros(text, list);
     return text;
 }

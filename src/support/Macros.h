@@ -54,6 +54,9 @@ void ApplyMacros(std::string& text, const MacroList& list);
 // String resource `id` (empty when there is none) with `list` applied.
 std::string LoadTextWithList(unsigned id, const MacroList& list);
 
+// String resource `id` as stored, without macros; empty when there is none.
+std::string LoadStoredText(unsigned id);
+
 // String resource `id` with the application macros applied.
 std::string LoadText(unsigned id);
 

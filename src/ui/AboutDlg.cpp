@@ -5,16 +5,16 @@
 #include "ui/WidgetMacroWindow.h"
 #include "ui_AboutDlg.h"
 
-AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::AboutDlg>()) {
+AboutDlg::AboutDlg(Programs& programs, QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::AboutDlg>()) {
     LoadDialogResources();
     ui_->setupUi(this);
-    OnInitDialog();
+    OnInitDialog(programs);
 }
 
 AboutDlg::~AboutDlg() = default;
 
-void AboutDlg::OnInitDialog() {
+void AboutDlg::OnInitDialog(Programs& programs) {
     WidgetMacroWindow window(*this);
-    InitAboutBox(window);
+    InitAboutBox(window, programs);
     ui_->okButton->setFocus();
 }

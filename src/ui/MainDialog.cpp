@@ -33,8 +33,8 @@ public:
 
 }  // namespace
 
-MainDialog::MainDialog(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::SetIPDlg>()), macroWindow_(*this) {
+MainDialog::MainDialog(const DialogServices& services, QWidget* parent)
+    : QDialog(parent), services_(services), ui_(std::make_unique<Ui::SetIPDlg>()), macroWindow_(*this) {
     LoadDialogResources();
     ui_->setupUi(this);
     // The hint keeps its place while hidden, so the dialog never changes size.
@@ -51,7 +51,7 @@ MainDialog::MainDialog(QWidget* parent)
     for (QKeySequence keys : {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::Key_Menu)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this,
                 [this] { ShowAboutMenu(mapToGlobal(QPoint(0, 0))); });
-    behaviour_ = std::make_unique<SetIPDlg>(static_cast<DialogView&>(*this));
+    behaviour_ = std::make_unique<SetIPDlg>(static_cast<DialogView&>(*this), services_);
     behaviour_->OnInitDialog();
 }
 
@@ -148,7 +148,7 @@ void MainDialog::AddSystemMenuItem(int command, const std::string& text) {
 }
 
 void MainDialog::RunAboutBox() {
-    AboutDlg about(this);
+    AboutDlg about(services_.programs, this);
     about.exec();
 }
 

@@ -23,7 +23,7 @@ class SetIPDlg;
 class MainDialog : public QDialog, private DialogView {
     Q_OBJECT
 public:
-    explicit MainDialog(QWidget* parent = nullptr);
+    explicit MainDialog(const DialogServices& services, QWidget* parent = nullptr);
     ~MainDialog() override;
 
     SetIPDlg& Behaviour() { return *behaviour_; }
@@ -69,6 +69,7 @@ private:
     void RunAboutBox() override;
     void EndDialog() override;
 
+    DialogServices services_;
     std::unique_ptr<Ui::SetIPDlg> ui_;
     WidgetMacroWindow macroWindow_;
     QMenu* aboutMenu_ = nullptr;

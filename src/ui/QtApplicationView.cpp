@@ -9,8 +9,8 @@ void QtApplicationView::ShowMessage(const std::string& text, MessageIcon icon, c
     MessageBoxes::Current().Show(nullptr, text, icon, caption);
 }
 
-void QtApplicationView::RunMainDialog() {
-    MainDialog dialog;
+void QtApplicationView::RunMainDialog(const DialogServices& services) {
+    MainDialog dialog(services);
     dialog.exec();
 }
 

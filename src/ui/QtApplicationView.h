@@ -7,6 +7,6 @@
 class QtApplicationView : public ApplicationView {
 public:
     void ShowMessage(const std::string& text, MessageIcon icon, const std::string& caption) override;
-    void RunMainDialog() override;
+    void RunMainDialog(const DialogServices& services) override;
     std::string ProgramPath() override;
 };

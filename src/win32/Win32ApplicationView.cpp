@@ -7,8 +7,8 @@ void Win32ApplicationView::ShowMessage(const std::string& text, MessageIcon icon
     Win32MessageBoxes::Current().Show(nullptr, text, icon, caption);
 }
 
-void Win32ApplicationView::RunMainDialog() {
-    Win32MainDialog dialog;
+void Win32ApplicationView::RunMainDialog(const DialogServices& services) {
+    Win32MainDialog dialog(services);
     dialog.RunModal();
 }
 

@@ -24,11 +24,12 @@ std::array<HWND, kAddressFieldCount> AddressFieldWindows(HWND control) {
     return fields;
 }
 
-INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+// Its parameter is the Programs whose version the box shows.
+INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
         HwndMacroWindow about(window);
-        InitAboutBox(about);
+        InitAboutBox(about, *reinterpret_cast<Programs*>(lParam));
         CentreDialog(window);
         return TRUE;
     }
@@ -46,10 +47,14 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
 
 }  // namespace
 
-void RunAboutBox(HWND owner) { ::DialogBoxParamA(Instance(), MAKEINTRESOURCEA(kAboutBoxTemplate), owner, AboutProc, 0); }
+void RunAboutBox(HWND owner, Programs& programs) {
+    ::DialogBoxParamA(Instance(), MAKEINTRESOURCEA(kAboutBoxTemplate), owner, AboutProc,
+                      reinterpret_cast<LPARAM>(&programs));
+}
 
-HWND CreateAboutBox(HWND owner) {
-    return ::CreateDialogParamA(Instance(), MAKEINTRESOURCEA(kAboutBoxTemplate), owner, AboutProc, 0);
+HWND CreateAboutBox(HWND owner, Programs& programs) {
+    return ::CreateDialogParamA(Instance(), MAKEINTRESOURCEA(kAboutBoxTemplate), owner, AboutProc,
+                                reinterpret_cast<LPARAM>(&programs));
 }
 
 Win32MainDialog::~Win32MainDialog() {
@@ -86,7 +91,7 @@ void Win32MainDialog::OnInitDialog(HWND window) {
     macroWindow_ = HwndMacroWindow(window);
     CentreDialog(window);
     SelectFieldsEnteredFromANeighbour(Item(ControlIds::kAddress));
-    behaviour_ = std::make_unique<SetIPDlg>(static_cast<DialogView&>(*this));
+    behaviour_ = std::make_unique<SetIPDlg>(static_cast<DialogView&>(*this), services_);
     behaviour_->OnInitDialog();
 }
 
@@ -239,7 +244,7 @@ void Win32MainDialog::AddSystemMenuItem(int command, const std::string& text) {
     ::AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(command), text.c_str());
 }
 
-void Win32MainDialog::RunAboutBox() { ::RunAboutBox(window_); }
+void Win32MainDialog::RunAboutBox() { ::RunAboutBox(window_, services_.programs); }
 
 void Win32MainDialog::EndDialog() {
     // Either way the window goes only once the handler that ended it has returned.

@@ -15,7 +15,7 @@
 
 class Win32MainDialog : private DialogView {
 public:
-    Win32MainDialog() = default;
+    explicit Win32MainDialog(const DialogServices& services) : services_(services) {}
     ~Win32MainDialog() override;
     Win32MainDialog(const Win32MainDialog&) = delete;
     Win32MainDialog& operator=(const Win32MainDialog&) = delete;
@@ -63,6 +63,7 @@ private:
     void RunAboutBox() override;
     void EndDialog() override;
 
+    DialogServices services_;
     HWND window_ = nullptr;
     bool modal_ = false;
     HwndMacroWindow macroWindow_{nullptr};
@@ -76,8 +77,8 @@ private:
 
 // The About box, template 100: modal with an owner, or created without a
 // loop of its own for tests.
-void RunAboutBox(HWND owner);
-HWND CreateAboutBox(HWND owner);
+void RunAboutBox(HWND owner, Programs& programs);
+HWND CreateAboutBox(HWND owner, Programs& programs);
 
 // The id of the timer that steps the progress bar, on the dialog's window.
 constexpr UINT_PTR kBarStepTimerId = 0x1000 + ControlIds::kProgressBar;

@@ -1,4 +1,5 @@
 #include "dialog/SetIPApp.h"
+#include "platform/Platform.h"
 #include "win32/Win32ApplicationView.h"
 #include "win32/Win32Api.h"
 
@@ -7,7 +8,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_INTERNET_CLASSES | ICC_PROGRESS_CLASS};
     ::InitCommonControlsEx(&controls);
     Win32ApplicationView view;
-    SetIPApp startUp(view);
+    SetIPApp startUp(view, DialogServices(Platform::System()));
     startUp.InitInstance();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "dialog/AboutBox.h"
 
 #include "platform/fake/FakePlatform.h"
+#include "platform/fake/FakePrograms.h"
 #include "support/MacroWindow.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,23 @@ struct VersionCase {
     const char* text;
 };
 
+// A program that carries the case's version record.
+class VersionedProgram : public FakePrograms {
+public:
+    explicit VersionedProgram(std::optional<FileVersion> version) : version_(version) {}
+    std::optional<FileVersion> GetFileVersion() override { return version_; }
+
+private:
+    std::optional<FileVersion> version_;
+};
+
 class AboutBoxText : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(AboutBoxText, NamesTheApplicationAndItsVersion) {
-    ScopedFakePlatform platform;
-    platform->fileVersion = GetParam().version;
+    ScopedFakePlatform strings;  // the application's name comes from the string table
+    VersionedProgram program(GetParam().version);
     AboutWindow window;
-    InitAboutBox(window);
+    InitAboutBox(window, program);
     EXPECT_EQ(window.caption, "About TARVIK Addrix");
     EXPECT_EQ(window.versionText, GetParam().text);
 }

@@ -30,7 +30,7 @@ public:
     }
 
     void Open() {
-        dialog = std::make_unique<SetIPDlg>(view);
+        dialog = std::make_unique<SetIPDlg>(view, DialogServices(*platform));
         view.dialog = dialog.get();
         dialog->OnInitDialog();
     }

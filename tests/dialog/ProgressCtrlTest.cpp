@@ -1,6 +1,6 @@
 #include "FakeView.h"
 #include "dialog/ProgressCtrl.h"
-#include "platform/fake/FakePlatform.h"
+#include "platform/fake/FakeTickClock.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +21,19 @@ class ProgressCtrlTest : public ::testing::TestWithParam<uint32_t> {
 protected:
     // Moves the fake clock to `elapsed` after the start and takes one step.
     void StepAt(uint32_t elapsed) {
-        platform->tickCount = start + elapsed;
+        clock.ticks = start + elapsed;
         bar.OnStep();
     }
     FakeControl& Shown() { return view.Control(ControlIds::kProgressBar); }
 
-    ScopedFakePlatform platform;
+    FakeTickClock clock;
     ExpiryView view;
-    ProgressCtrl bar{view, ControlIds::kProgressBar, 1, kTotal, 500};
+    ProgressCtrl bar{view, clock, ControlIds::kProgressBar, 1, kTotal, 500};
     uint32_t start = GetParam();
 };
 
 TEST_P(ProgressCtrlTest, PositionIsTheElapsedTime) {
-    platform->tickCount = start;
+    clock.ticks = start;
     bar.Start();
     EXPECT_EQ(Shown().barHigh, kTotal);
     EXPECT_EQ(Shown().barPosition, 0u);
@@ -48,7 +48,7 @@ TEST_P(ProgressCtrlTest, PositionIsTheElapsedTime) {
 }
 
 TEST_P(ProgressCtrlTest, ExpiresOnceWithItsTimerId) {
-    platform->tickCount = start;
+    clock.ticks = start;
     bar.Start();
     StepAt(kTotal);
     EXPECT_EQ(view.expiries, std::vector<uint32_t>{1});
@@ -60,7 +60,7 @@ TEST_P(ProgressCtrlTest, ExpiresOnceWithItsTimerId) {
 }
 
 TEST_P(ProgressCtrlTest, StopTellsNobodyAndKeepsThePosition) {
-    platform->tickCount = start;
+    clock.ticks = start;
     bar.Start();
     StepAt(3000);
     bar.Stop();
@@ -73,7 +73,7 @@ TEST_P(ProgressCtrlTest, StopTellsNobodyAndKeepsThePosition) {
 }
 
 TEST_P(ProgressCtrlTest, RestartMeasuresFromTheNewStart) {
-    platform->tickCount = start;
+    clock.ticks = start;
     bar.Start();
     StepAt(kTotal - 10);
     start += kTotal - 10;

@@ -18,7 +18,7 @@ public:
     void ShowMessage(const std::string& text, MessageIcon icon, const std::string& caption) override {
         shown.push_back({text, icon, caption});
     }
-    void RunMainDialog() override { ++mainDialogs; }
+    void RunMainDialog(const DialogServices&) override { ++mainDialogs; }
     std::string ProgramPath() override { return "/opt/addrix/addrix"; }
 
     std::vector<ShownMessage> shown;
@@ -31,7 +31,7 @@ protected:
     void TearDown() override { Log::Instance().Configure("", 2, 0, nullptr, nullptr); }
 
     void Run() {
-        SetIPApp startUp(view);
+        SetIPApp startUp(view, DialogServices(*platform));
         EXPECT_FALSE(startUp.InitInstance());
     }
 

@@ -67,6 +67,8 @@ std::vector<pid_t> ChildrenRunning(const std::string& program) {
 
 class DialogInLab : public ::testing::Test, public DialogDriver {
 protected:
+    DialogServices Services() override { return DialogServices(platform); }
+
     void SetUp() override {
         serial = FromEnvironment("ADDRIX_E2E_SERIAL");
         address = FromEnvironment("ADDRIX_E2E_ADDRESS");

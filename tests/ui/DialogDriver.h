@@ -16,8 +16,12 @@
 
 class DialogDriver {
 public:
+    virtual ~DialogDriver() = default;
+    // What the dialog is handed: the fixture's fakes, or a lab's platform.
+    virtual DialogServices Services() = 0;
+
     void Open() {
-        dialog = std::make_unique<MainDialog>();
+        dialog = std::make_unique<MainDialog>(Services());
         dialog->show();
         QApplication::setActiveWindow(dialog.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));

@@ -22,6 +22,8 @@
 
 class DialogFixture : public ::testing::Test, public DialogDriver {
 public:
+    DialogServices Services() override { return DialogServices(*platform); }
+
     static constexpr const char* kSerial = "02C0A7A1B2C3";
     static constexpr const char* kAddress = "192.168.5.77";
 

@@ -1,6 +1,6 @@
 #include "net/FileVersionText.h"
 
-#include "platform/fake/FakePlatform.h"
+#include "platform/fake/FakePrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,21 @@ struct VersionCase {
 
 std::ostream& operator<<(std::ostream& out, const VersionCase& c) { return out << c.text; }
 
+// A program that carries the case's version record.
+class VersionedProgram : public FakePrograms {
+public:
+    explicit VersionedProgram(std::optional<FileVersion> version) : version_(version) {}
+    std::optional<FileVersion> GetFileVersion() override { return version_; }
+
+private:
+    std::optional<FileVersion> version_;
+};
+
 class FileVersionTextTest : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(FileVersionTextTest, FormatsTheFourNumbers) {
-    ScopedFakePlatform platform;
-    platform->fileVersion = GetParam().version;
-    EXPECT_EQ(GetFileVersionText(), GetParam().text);
+    VersionedProgram program(GetParam().version);
+    EXPECT_EQ(GetFileVersionText(program), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, FileVersionTextTest,

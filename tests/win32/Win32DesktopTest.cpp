@@ -135,7 +135,7 @@ protected:
 
     ScopedFakePlatform platform;
     FakeDeviceNetwork network{*platform};
-    Win32MainDialog dialog;
+    Win32MainDialog dialog{DialogServices(*platform)};
     HWND window = nullptr;
 };
 
@@ -221,7 +221,7 @@ TEST(Win32AboutBoxOnDesktop, OpensCentredOnItsOwnerWithNoTextCut) {
     ScopedFakePlatform platform;
     HWND owner = ::CreateWindowA("STATIC", "owner", WS_POPUP | WS_VISIBLE, 100, 80, 500, 400, nullptr, nullptr,
                                  nullptr, nullptr);
-    HWND about = CreateAboutBox(owner);
+    HWND about = CreateAboutBox(owner, *platform);
     ASSERT_NE(about, nullptr);
     RECT ownerRect{};
     ::GetWindowRect(owner, &ownerRect);

@@ -127,7 +127,7 @@ protected:
     std::atomic<bool>& addressInUse = network.addressInUse;
     std::atomic<bool>& deviceAnswers = network.deviceAnswers;
     RecordingBoxes boxes;
-    Win32MainDialog dialog;
+    Win32MainDialog dialog{DialogServices(*platform)};
     HWND window = nullptr;
 };
 
@@ -229,7 +229,7 @@ TEST_F(Win32DialogTest, ExitWhenIdleAndEscEndTheDialog) {
 
 TEST(Win32AboutBox, ShowsTheApplicationNameAndVersion) {
     ScopedFakePlatform platform;
-    HWND about = CreateAboutBox(nullptr);
+    HWND about = CreateAboutBox(nullptr, *platform);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(WindowText(about), "About TARVIK Addrix");
     std::vector<std::string> texts;

@@ -60,8 +60,8 @@ int main(int argc, char* argv[]) {
         return false;
     };
 
-    MainDialog dialog;
-    AboutDlg about(&dialog);
+    MainDialog dialog{DialogServices(*platform)};
+    AboutDlg about(*platform, &dialog);
     bool rendered = Render(dialog, out.filePath("main-dialog.png")) && Render(about, out.filePath("about-box.png"));
 
     // Seven minutes into an attempt.

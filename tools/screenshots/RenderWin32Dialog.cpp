@@ -14,7 +14,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     platform->hosts["workstation"] = Platform::System().InetAddr("192.168.1.20");
     platform->adapters = AdapterList{AdapterList::Status::Ok, {Adapter{{{"192.168.1.20", "255.255.255.0"}}}}};
 
-    Win32MainDialog dialog;
+    Win32MainDialog dialog{DialogServices(*platform)};
     HWND window = dialog.Create();
     if (!window) return 1;
     ::ShowWindow(window, SW_SHOW);

@@ -3,6 +3,7 @@
 // the peak resident set size so far. The caller notes the clock before it
 // starts the process. The dialog is closed after the report.
 #include "dialog/SetIPApp.h"
+#include "platform/Platform.h"
 #include "ui/MainDialog.h"
 #include "ui/QtApplicationView.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char* argv[]) {
     });
     poll.start(0);
     QtApplicationView view;
-    SetIPApp startUp(view);
+    SetIPApp startUp(view, DialogServices(Platform::System()));
     startUp.InitInstance();
     return 0;
 }

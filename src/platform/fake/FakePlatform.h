@@ -1,5 +1,7 @@
-// A Platform for tests: records what the program asks of the operating
-// system and answers from what the test programmed. Thread-safe.
+// A whole Platform for tests: records what the program asks of the operating
+// system and answers from what the test programmed. Thread-safe. A test of a
+// room that is handed one or two interfaces takes the small fakes beside
+// this one instead (FakeNetwork, FakePrograms, FakeTickClock, ...).
 #pragma once
 
 #include "platform/Platform.h"
