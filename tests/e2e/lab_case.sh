@@ -319,6 +319,22 @@ case "$case_name" in
         home_requests=$(($(grep -c '"event":"seen".*"kind":"unreachable"' "$work/events") - requests))
         ((home_requests <= 4)) || fail "$home_requests echo requests from home"
         ;;
+    one_echo_socket)
+        # A run against an address nobody has, at the default interval and
+        # at the shortest: every echo request of the run goes through one
+        # ICMP socket (one more is opened and closed to learn the rights).
+        command -v strace >/dev/null || { echo "SKIPPED: no strace"; exit 77; }
+        for interval in 1000 100; do
+            start_on_host strace -f -qq -e trace=socket -o "$work/sockets_$interval" \
+                "$cli" set "$device_mac" "$device_ip" --timeout 10 --interval "$interval"
+            wait_cli 25
+            expect_status 4
+            requests=$(grep -c "Zorvel::Ping - Ping '$device_ip', timeout 1000" "$work/cli.log")
+            ((requests >= 6)) || fail "only $requests echo requests at $interval ms"
+            sockets=$(grep -c "IPPROTO_ICMP" "$work/sockets_$interval")
+            ((sockets <= 2)) || fail "$sockets ICMP sockets at $interval ms for $requests requests: $(cat "$work/sockets_$interval")"
+        done
+        ;;
     lossy_link)
         start_devsim --duration 60 --drop-percent 30 --seed 7 "$device_mac"
         start_cli set "$device_mac" "$device_ip" --timeout 60

@@ -1,4 +1,5 @@
-// ICMP echo through the ICMP helper calls, with a handle of its own per echo.
+// ICMP echo through the ICMP helper calls: a handle of its own for each
+// single echo, one handle for all the requests of a series.
 #include "platform/windows/WindowsPlatform.h"
 
 #include "platform/windows/Cancellable.h"
@@ -63,6 +64,8 @@ namespace {
 class WindowsEchoSeries final : public EchoSeries {
 public:
     explicit WindowsEchoSeries(uint32_t address) : address_(address) {}
+
+    bool HasHandle() const { return handle_->Get() != INVALID_HANDLE_VALUE; }
     // A request still in flight owns buffers the system writes to: the
     // handle is closed, which ends them, before the buffers go.
     ~WindowsEchoSeries() override {
@@ -71,7 +74,7 @@ public:
     }
 
     bool Send(size_t payloadSize, uint32_t windowMs) override {
-        if (handle_->Get() == INVALID_HANDLE_VALUE || payloadSize > 0xFFFF) return false;
+        if (payloadSize > 0xFFFF) return false;
         Request request;
         request.event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
         if (!request.event) return false;
@@ -143,5 +146,6 @@ private:
 
 std::unique_ptr<EchoSeries> WindowsPlatform::OpenEchoSeries(uint32_t address) {
     auto series = std::make_unique<WindowsEchoSeries>(address);
+    if (!series->HasHandle()) return nullptr;
     return series;
 }
