@@ -129,7 +129,8 @@ TEST_F(FrameListenerTest, OnlyFramesToEveryoneReachTheProgram) {
     FrameListenerResult opened = Listen(lab.HostInterface(), "000000000000", 0);
     ASSERT_EQ(opened.status, FrameListenerResult::Status::Ok);
     const std::string link = lab.DeviceInterface();
-    const std::string hostMac = lab.Capture(lab.HostNamespace(), "cat /sys/class/net/" + lab.HostInterface() + "/address");
+    std::string hostMac = lab.Capture(lab.HostNamespace(), "cat /sys/class/net/" + lab.HostInterface() + "/address");
+    hostMac.erase(hostMac.find_last_not_of('\n') + 1);
     ASSERT_TRUE(lab.Run(lab.DeviceNamespace(),
                         "ip addr add 10.213.0.2/24 dev " + link + " && ip neigh replace 10.213.0.1 lladdr " + hostMac +
                             " nud permanent dev " + link + " && ip neigh replace 10.213.0.99 lladdr 02:00:00:00:00:99" +
