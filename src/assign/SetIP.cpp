@@ -75,12 +75,12 @@ std::string SetIP::FormatMacAddress(const std::string& serialNumber) {
     return mac;
 }
 
-bool SetIP::MultiPing(IPv4Address address, int count) {
+bool SetIP::MultiPing(EchoSeries& echo, IPv4Address address, int count) {
     LogScope log("SetIP::MultiPing");
     const std::string text = address.ToText();
     for (int attempt = 0; attempt < count && running; ++attempt) {
         log.Debug("Ping '%s'", text.c_str());
-        if (Zorvel::Ping(address, kEchoTimeoutMs, kTestPayloadSize, cancel_.get())) {
+        if (Zorvel::Ping(echo, address, kEchoTimeoutMs, kTestPayloadSize, cancel_.get())) {
             log.Trace("'%s' exists", text.c_str());
             return true;
         }
@@ -147,32 +147,25 @@ bool SetIP::HoldEntry(IPv4Address address) {
     return running;
 }
 
-bool SetIP::PingUntilAnswered(IPv4Address address) {
-    if (intervalMs_ < kEchoTimeoutMs) return PingOverlapping(address);
+bool SetIP::PingUntilAnswered(EchoSeries& echo, IPv4Address address) {
+    if (intervalMs_ < kEchoTimeoutMs) return PingOverlapping(echo, address);
     for (size_t attempt = 0; running && HoldEntry(address); ++attempt) {
         const uint16_t payloadSize = kAssignmentPayloadSizes[attempt % std::size(kAssignmentPayloadSizes)];
-        if (Zorvel::Ping(address, kEchoTimeoutMs, payloadSize, cancel_.get())) return true;
+        if (Zorvel::Ping(echo, address, kEchoTimeoutMs, payloadSize, cancel_.get())) return true;
     }
     return false;
 }
 
-bool SetIP::PingOverlapping(IPv4Address address) {
+bool SetIP::PingOverlapping(EchoSeries& echo, IPv4Address address) {
     Platform& platform = Platform::Current();
-    const std::unique_ptr<EchoSeries> series = platform.OpenEchoSeries(address.GetNetworkOrder());
-    // Without a socket nothing can be sent: the requests go one at a time,
-    // each failing and waiting out its window.
-    if (!series) {
-        intervalMs_ = kEchoTimeoutMs;
-        return PingUntilAnswered(address);
-    }
-    // One request every interval through the one socket; between them the
-    // job listens for the answer to any request still in its window.
+    // One request every interval; between them the job listens for the
+    // answer to any request still in its window.
     for (size_t attempt = 0; running && HoldEntry(address); ++attempt) {
         const uint16_t payloadSize = kAssignmentPayloadSizes[attempt % std::size(kAssignmentPayloadSizes)];
         const uint32_t sentTick = platform.GetTickCount();
-        Zorvel::PingInSeries(*series, address, kEchoTimeoutMs, payloadSize);
+        Zorvel::PingInSeries(echo, address, kEchoTimeoutMs, payloadSize);
         auto restOfInterval = [&] { return intervalMs_ - std::min(intervalMs_, platform.GetTickCount() - sentTick); };
-        if (series->AwaitReply(restOfInterval(), cancel_.get())) return true;
+        if (echo.AwaitReply(restOfInterval(), cancel_.get())) return true;
         // The wait ends early when no request is left waiting: the rest of
         // the interval is quiet.
         if (running) cancel_->WaitFor(restOfInterval());
@@ -221,13 +214,16 @@ int32_t SetIP::Run(uintptr_t) {
     }
     RemoveOrphanedEntry(target);
 
-    // Unanswered pings prove nothing where none could be sent.
-    if (!Platform::Current().GetNetworkRights().canSendEcho) {
+    // Every echo request of the run, the test pings and the assignment
+    // pings at any interval, goes through this one socket. Unanswered pings
+    // prove nothing where none could be sent.
+    const std::unique_ptr<EchoSeries> echo = Platform::Current().OpenEchoSeries(resolved);
+    if (!echo) {
         log.Error("Cannot send echo requests, cannot check address '%s'", address);
         Fail(kIdsEchoNotPossible);
         return 0;
     }
-    if (MultiPing(target, kTestPings)) {
+    if (MultiPing(*echo, target, kTestPings)) {
         log.Error("Address '%s' is already in use, cannot use address", address);
         NotifyListeners(SetIPEvent::InUse);
         return 0;
@@ -260,7 +256,7 @@ int32_t SetIP::Run(uintptr_t) {
     waitingForDevice = true;
     EnterStage(SetIPStage::WaitingForDevice);
 
-    if (PingUntilAnswered(target)) {
+    if (PingUntilAnswered(*echo, target)) {
         log.Trace("IPSet device '%s' is set to '%s'", mac, address);
         running = false;
         NotifyListeners(SetIPEvent::Success);

@@ -81,8 +81,9 @@ public:
 
 protected:
     int32_t Run(uintptr_t param) override;
-    // Up to `count` test pings while the job runs; true at the first answer.
-    bool MultiPing(IPv4Address address, int count);
+    // Up to `count` test pings through `echo` while the job runs; true at
+    // the first answer.
+    bool MultiPing(EchoSeries& echo, IPv4Address address, int count);
 
 private:
     enum class ProbeVerdict { Free, InUse, Cancelled, NotSent };
@@ -93,16 +94,17 @@ private:
     // The ARP probe: any answer from a MAC other than the device's means the
     // address is taken.
     ProbeVerdict ProbeWithArp(IPv4Address address, const MacAddress& device);
-    // The assignment pings until the device answers or the job is cancelled:
-    // one at a time, each taking its window, or, with a shorter interval,
-    // one every interval on helper threads. True when the device answered.
-    bool PingUntilAnswered(IPv4Address address);
+    // The assignment pings through `echo` until the device answers or the
+    // job is cancelled: one at a time, each taking its window, or, with a
+    // shorter interval, one every interval, overlapping. True when the
+    // device answered.
+    bool PingUntilAnswered(EchoSeries& echo, IPv4Address address);
     // Before each assignment request: while there is no route to the address
     // nothing is sent; once there is, an entry that has gone is put back.
     // False when the job was cancelled meanwhile.
     bool HoldEntry(IPv4Address address);
     void Fail(unsigned messageId, std::string reason = {});
-    bool PingOverlapping(IPv4Address address);
+    bool PingOverlapping(EchoSeries& echo, IPv4Address address);
     // Stores what every Set shares and starts the worker.
     void Begin(uint32_t intervalMs);
     void EnterStage(SetIPStage stage);

@@ -8,7 +8,10 @@
 #include "support/Log.h"
 #include "support/StringIds.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <random>
 
 namespace {
 
@@ -55,10 +58,10 @@ class TerminalTable {
 public:
     TerminalTable(std::ostream& out, unsigned columns) : out_(out), columns_(columns) {}
 
-    void Draw(const std::vector<WatchedDevice>& devices) {
+    void Draw(const std::vector<const WatchedDevice*>& devices) {
         if (drawn_ > 0) out_ << "\x1b[" << drawn_ << "F";
         out_ << "\x1b[2K" << Fitted(WatchHeading()) << "\n";
-        for (const WatchedDevice& device : devices) out_ << "\x1b[2K" << Fitted(WatchRow(device)) << "\n";
+        for (const WatchedDevice* device : devices) out_ << "\x1b[2K" << Fitted(WatchRow(*device)) << "\n";
         drawn_ = devices.size() + 1;
         out_ << "\x1b[J" << std::flush;
     }
@@ -101,24 +104,63 @@ WatchRecord RecordOf(const WatchedDevice& device) {
 
 }  // namespace
 
-std::optional<size_t> WatchTable::Note(const DeviceFrame& frame, const std::string& interfaceName,
-                                       const LocalTime& time) {
-    size_t index = 0;
-    while (index < devices_.size() && devices_[index].last.source != frame.source) ++index;
-    const bool known = index < devices_.size();
-    if (!known) {
-        devices_.emplace_back();
-        devices_.back().firstSeen = time;
+WatchTable::MacHash::MacHash() {
+    std::random_device random;
+    key_ = uint64_t{random()} << 32 | random();
+}
+
+size_t WatchTable::MacHash::operator()(const MacAddress& mac) const {
+    uint64_t value = 0;
+    for (uint8_t byte : mac.GetBytes()) value = value << 8 | byte;
+    // Keyed, then mixed by splitmix64's finaliser: every bit of the key and
+    // of the MAC moves every bit of the hash.
+    value ^= key_;
+    value = (value ^ value >> 30) * 0xBF58476D1CE4E5B9ull;
+    value = (value ^ value >> 27) * 0x94D049BB133111EBull;
+    return static_cast<size_t>(value ^ value >> 31);
+}
+
+WatchTable::WatchTable(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) { byMac_.reserve(capacity_); }
+
+const WatchedDevice* WatchTable::Note(const DeviceFrame& frame, const std::string& interfaceName,
+                                      const LocalTime& time) {
+    auto found = byMac_.find(frame.source);
+    const bool known = found != byMac_.end();
+    if (known) {
+        byRecency_.splice(byRecency_.end(), byRecency_, found->second);
+    } else {
+        if (byMac_.size() == capacity_) {
+            byMac_.erase(byRecency_.front().last.source);
+            byRecency_.pop_front();
+            ++forgotten_;
+        }
+        WatchedDevice& added = byRecency_.emplace_back();
+        added.firstSeen = time;
+        added.arrival = arrivals_++;
+        byMac_.emplace(frame.source, std::prev(byRecency_.end()));
     }
-    WatchedDevice& device = devices_[index];
+    WatchedDevice& device = byRecency_.back();
     const bool changed = !known || !SaysTheSame(device.last, frame);
     device.last = frame;
     if (frame.address && AddressIsOwn(frame.kind)) device.address = frame.address;
     device.interfaceName = interfaceName;
     device.lastSeen = time;
     ++device.frames;
-    if (!changed) return std::nullopt;
-    return index;
+    return changed ? &device : nullptr;
+}
+
+const WatchedDevice* WatchTable::Find(const MacAddress& mac) const {
+    auto found = byMac_.find(mac);
+    return found == byMac_.end() ? nullptr : &*found->second;
+}
+
+std::vector<const WatchedDevice*> WatchTable::Devices() const {
+    std::vector<const WatchedDevice*> devices;
+    devices.reserve(byRecency_.size());
+    for (const WatchedDevice& device : byRecency_) devices.push_back(&device);
+    std::sort(devices.begin(), devices.end(),
+              [](const WatchedDevice* a, const WatchedDevice* b) { return a->arrival < b->arrival; });
+    return devices;
 }
 
 std::string ClockText(const LocalTime& time) { return FormatText("%02d:%02d:%02d", time.hour, time.minute, time.second); }
@@ -181,6 +223,7 @@ int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, unsigne
     const bool redraw = terminalColumns > 0 && !line.json;
     if (redraw) terminal.Draw(table.Devices());
     bool dirty = false;
+    bool toldForgetting = false;
     Clock::time_point drawn = Clock::now();
     std::vector<uint8_t> bytes;
     std::string interfaceName;
@@ -207,13 +250,18 @@ int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, unsigne
         const std::optional<DeviceFrame> frame = ReadDeviceFrame(bytes);
         // The system's filter has passed only these; a listener without one
         // (a test's) is held to the same.
-        if (!frame || !MacHasPrefix(frame->source.GetBytes(), prefix)) continue;
-        const std::optional<size_t> observed = table.Note(*frame, interfaceName, platform.GetLocalTime());
+        if (!frame || !frame->toGroup || !MacHasPrefix(frame->source.GetBytes(), prefix)) continue;
+        const WatchedDevice* observed = table.Note(*frame, interfaceName, platform.GetLocalTime());
         dirty = true;
+        if (table.Forgotten() > 0 && !toldForgetting) {
+            toldForgetting = true;
+            log.Trace("More than %zu devices seen, forgetting the least recent", table.Capacity());
+            err << "addrix-cli: more than " << table.Capacity()
+                << " devices seen; the table forgets those heard from least recently\n";
+        }
         if (!observed || redraw) continue;
-        const WatchedDevice& device = table.Devices()[*observed];
-        log.Trace("%s: %s", SerialText(device.last.source).c_str(), FrameKindText(device.last.kind));
-        out << (line.json ? WatchJson(RecordOf(device)) : WatchRow(device)) << std::endl;
+        log.Trace("%s: %s", SerialText(observed->last.source).c_str(), FrameKindText(observed->last.kind));
+        out << (line.json ? WatchJson(RecordOf(*observed)) : WatchRow(*observed)) << std::endl;
     }
     if (redraw) terminal.Draw(table.Devices());
     return kExitDone;

@@ -22,14 +22,29 @@ void WaitOutWindow(TickClock& clock, uint32_t startTick, uint32_t timeoutMs, Can
     }
 }
 
-// One echo request to `address`, which the log calls `host`; unanswered, it
-// returns once the window begun at `startTick` has passed.
-bool SendAndWaitOut(Network& network, TickClock& clock, const LogScope& log, const char* host, uint32_t address,
-                    uint32_t startTick, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {
-    const bool answered = network.SendEcho(address, size, timeoutMs, cancel);
+bool IsRefused(uint32_t address) { return address == IpAddress::kNone || address == IpAddress::kUnresolved; }
+
+// Runs `exchange`, one echo request whose host the log calls `host`, and
+// logs its result; unanswered, it returns once the window begun at
+// `startTick` has passed.
+template <typename Exchange>
+bool ExchangeAndWaitOut(TickClock& clock, const LogScope& log, const char* host, uint32_t startTick,
+                        uint32_t timeoutMs, CancelEvent* cancel, Exchange exchange) {
+    const bool answered = exchange();
     log.Debug("Ping '%s' - result %d", host, answered ? 1 : 0);
     if (!answered) WaitOutWindow(clock, startTick, timeoutMs, cancel);
     return answered;
+}
+
+// The start of every Ping: the first log line, or the refusal of an address
+// that names no single host. False when refused, once the window has passed.
+bool Begin(TickClock& clock, const LogScope& log, const char* host, uint32_t address, uint32_t startTick,
+           uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {
+    log.Debug("Ping '%s', timeout %d, size %d", host, static_cast<int>(timeoutMs), static_cast<int>(size));
+    if (!IsRefused(address)) return true;
+    log.Error("Failed do get address");
+    WaitOutWindow(clock, startTick, timeoutMs, cancel);
+    return false;
 }
 
 }  // namespace
@@ -38,16 +53,10 @@ bool Ping(const char* host, uint32_t timeoutMs, uint16_t size, CancelEvent* canc
     LogScope log("Zorvel::Ping");
     Platform& platform = Default();
     const uint32_t startTick = platform.GetTickCount();
-    log.Debug("Ping '%s', timeout %d, size %d", host, static_cast<int>(timeoutMs), static_cast<int>(size));
-
     const uint32_t address = IpAddress::FromText(host).GetAddress();
-    if (address == IpAddress::kNone || address == IpAddress::kUnresolved) {
-        log.Error("Failed do get address");
-        WaitOutWindow(platform, startTick, timeoutMs, cancel);
-        return false;
-    }
-
-    return SendAndWaitOut(platform, platform, log, host, address, startTick, timeoutMs, size, cancel);
+    if (!Begin(platform, log, host, address, startTick, timeoutMs, size, cancel)) return false;
+    return ExchangeAndWaitOut(platform, log, host, startTick, timeoutMs, cancel,
+                              [&] { return platform.SendEcho(address, size, timeoutMs, cancel); });
 }
 
 bool Ping(IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {
@@ -60,14 +69,24 @@ bool Ping(Network& network, TickClock& clock, IPv4Address address, uint32_t time
     LogScope log("Zorvel::Ping");
     const uint32_t startTick = clock.GetTickCount();
     const std::string host = address.ToText();
-    log.Debug("Ping '%s', timeout %d, size %d", host.c_str(), static_cast<int>(timeoutMs), static_cast<int>(size));
     const uint32_t value = address.GetNetworkOrder();
-    if (value == IpAddress::kNone || value == IpAddress::kUnresolved) {
-        log.Error("Failed do get address");
-        WaitOutWindow(clock, startTick, timeoutMs, cancel);
-        return false;
-    }
-    return SendAndWaitOut(network, clock, log, host.c_str(), value, startTick, timeoutMs, size, cancel);
+    if (!Begin(clock, log, host.c_str(), value, startTick, timeoutMs, size, cancel)) return false;
+    return ExchangeAndWaitOut(clock, log, host.c_str(), startTick, timeoutMs, cancel,
+                              [&] { return network.SendEcho(value, size, timeoutMs, cancel); });
+}
+
+bool Ping(EchoSeries& series, IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {
+    return Ping(series, Default(), address, timeoutMs, size, cancel);
+}
+
+bool Ping(EchoSeries& series, TickClock& clock, IPv4Address address, uint32_t timeoutMs, uint16_t size,
+          CancelEvent* cancel) {
+    LogScope log("Zorvel::Ping");
+    const uint32_t startTick = clock.GetTickCount();
+    const std::string host = address.ToText();
+    if (!Begin(clock, log, host.c_str(), address.GetNetworkOrder(), startTick, timeoutMs, size, cancel)) return false;
+    return ExchangeAndWaitOut(clock, log, host.c_str(), startTick, timeoutMs, cancel,
+                              [&] { return series.Send(size, timeoutMs) && series.AwaitReply(timeoutMs, cancel); });
 }
 
 bool PingInSeries(EchoSeries& series, IPv4Address address, uint32_t timeoutMs, uint16_t size) {

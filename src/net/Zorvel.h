@@ -25,9 +25,16 @@ bool Ping(IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* c
 bool Ping(Network& network, TickClock& clock, IPv4Address address, uint32_t timeoutMs, uint16_t size,
           CancelEvent* cancel = nullptr);
 
+// The same through `series`, the socket a job keeps for all its requests to
+// `address`: logged, paced and refused as Ping, and only an answer to this
+// request, within its window, counts.
+bool Ping(EchoSeries& series, IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel);
+bool Ping(EchoSeries& series, TickClock& clock, IPv4Address address, uint32_t timeoutMs, uint16_t size,
+          CancelEvent* cancel);
+
 // Sends one request of `size` payload bytes through `series`, whose answer
-// counts within `timeoutMs`; logged as Ping logs its request. False when it
-// could not be sent.
+// counts within `timeoutMs`, and returns at once; logged as Ping logs its
+// request. False when it could not be sent.
 bool PingInSeries(EchoSeries& series, IPv4Address address, uint32_t timeoutMs, uint16_t size);
 
 // Sets the static entry binding `address` to `mac` (written to the log and

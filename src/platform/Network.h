@@ -116,8 +116,8 @@ struct ArpProbeResult {
     std::vector<MacAddress> answers;
 };
 
-// A passive listener for the Ethernet frames that other hosts send: it
-// sends nothing itself. Frames this host sends are not caught.
+// A passive listener for the frames other hosts send to everyone (broadcast
+// or multicast): it sends nothing itself, and takes no frame to one host.
 class FrameListener {
 public:
     enum class Status { Frame, TimedOut, Cancelled, Failed };
@@ -199,9 +199,9 @@ public:
                                                                 const std::vector<uint32_t>& targets,
                                                                 unsigned requestsPerSecond, uint32_t lingerMs) = 0;
     // Listens on `interfaceName` (empty: every Ethernet adapter) for frames
-    // whose source MAC starts with the first `sourcePrefixDigits` hexadecimal
-    // digits of `sourcePrefix` (0: every source). Frames from other sources
-    // are dropped by the system before they reach the program.
+    // sent to everyone whose source MAC starts with the first
+    // `sourcePrefixDigits` hexadecimal digits of `sourcePrefix` (0: every
+    // source). Other frames are dropped by the system before the program.
     virtual FrameListenerResult ListenForFrames(const std::string& interfaceName, const MacAddress& sourcePrefix,
                                                 unsigned sourcePrefixDigits) = 0;
 

@@ -127,6 +127,12 @@ TEST(WatchCommandLineTest, OptionsOfWatch) {
     }
 }
 
+MacAddress MacOf(const Bytes& bytes) {
+    MacAddress::Bytes mac{};
+    std::copy(bytes.begin(), bytes.end(), mac.begin());
+    return MacAddress(mac);
+}
+
 TEST(WatchTableTest, NewObservationsAreNewDevicesAndChangesOfWhatTheySay) {
     WatchTable table;
     const LocalTime first{12, 4, 31, 0, 6, 12};
@@ -134,23 +140,78 @@ TEST(WatchTableTest, NewObservationsAreNewDevicesAndChangesOfWhatTheySay) {
     const DeviceFrame discover = *ReadDeviceFrame(DhcpDiscover("cam-4"));
     const DeviceFrame probe = *ReadDeviceFrame(Ethernet(0x0806, Arp({0, 0, 0, 0}, {10, 213, 7, 50})));
     const DeviceFrame announcement = *ReadDeviceFrame(Ethernet(0x0806, Arp({10, 213, 7, 50}, {10, 213, 7, 50})));
-    EXPECT_EQ(table.Note(discover, "lab0", first), std::optional<size_t>(0));
-    EXPECT_EQ(table.Note(discover, "lab0", later), std::nullopt);
-    EXPECT_EQ(table.Note(*ReadDeviceFrame(DhcpDiscover("cam-5")), "lab0", later), std::optional<size_t>(0));
-    EXPECT_EQ(table.Note(probe, "lab0", later), std::optional<size_t>(0));
+    const WatchedDevice* noted = table.Note(discover, "lab0", first);
+    ASSERT_NE(noted, nullptr);
+    EXPECT_EQ(noted, table.Find(MacOf(kSource)));
+    EXPECT_EQ(table.Note(discover, "lab0", later), nullptr);
+    EXPECT_EQ(table.Note(*ReadDeviceFrame(DhcpDiscover("cam-5")), "lab0", later), noted);
+    EXPECT_EQ(table.Note(probe, "lab0", later), noted);
     // A probe asks for the address: it is not the device's yet.
-    EXPECT_FALSE(table.Devices()[0].address);
-    EXPECT_EQ(table.Note(announcement, "lab0", later), std::optional<size_t>(0));
-    EXPECT_EQ(table.Note(*ReadDeviceFrame(ArpProbe(kOtherMaker)), "lab0", later), std::optional<size_t>(1));
+    EXPECT_FALSE(noted->address);
+    EXPECT_EQ(table.Note(announcement, "lab0", later), noted);
+    const WatchedDevice* other = table.Note(*ReadDeviceFrame(ArpProbe(kOtherMaker)), "lab0", later);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other, table.Find(MacOf(kOtherMaker)));
 
-    ASSERT_EQ(table.Devices().size(), 2u);
-    const WatchedDevice& device = table.Devices()[0];
+    ASSERT_EQ(table.Devices(), (std::vector<const WatchedDevice*>{noted, other}));
+    const WatchedDevice& device = *noted;
     EXPECT_EQ(device.frames, 5u);
     EXPECT_EQ(ClockText(device.firstSeen), "12:04:31");
     EXPECT_EQ(ClockText(device.lastSeen), "12:04:40");
     EXPECT_EQ(WatchRow(device),
               "02:c0:a7:00:00:01  02C0A7000001  10.213.7.50      12:04:31  12:04:40        5  lab0        "
               "ARP announcement");
+}
+
+// A probe from device number `n`, 0A:1B:2C followed by n.
+DeviceFrame ProbeFromDevice(uint32_t n) {
+    return *ReadDeviceFrame(ArpProbe({0x0A, 0x1B, 0x2C, static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                                      static_cast<uint8_t>(n)}));
+}
+
+// Full, the table forgets the device heard from least recently, which is not
+// always the one it took in first; what it holds keeps the order in which
+// the devices showed themselves.
+TEST(WatchTableTest, AFullTableForgetsTheDeviceHeardFromLeastRecently) {
+    WatchTable table(3);
+    const LocalTime time{12, 0, 0, 0, 6, 12};
+    for (uint32_t n : {1, 2, 3, 1, 4}) table.Note(ProbeFromDevice(n), "lab0", time);
+    EXPECT_EQ(table.Size(), 3u);
+    EXPECT_EQ(table.Forgotten(), 1u);
+    std::vector<std::string> held;
+    for (const WatchedDevice* device : table.Devices()) held.push_back(SerialText(device->last.source));
+    EXPECT_EQ(held, (std::vector<std::string>{"0A1B2C000001", "0A1B2C000003", "0A1B2C000004"}));
+    EXPECT_EQ(table.Find(ProbeFromDevice(2).source), nullptr);
+    EXPECT_EQ(table.Find(ProbeFromDevice(1).source)->frames, 2u);
+    // Come back, a forgotten device is a new one.
+    const WatchedDevice* back = table.Note(ProbeFromDevice(2), "lab0", time);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->frames, 1u);
+    EXPECT_EQ(table.Find(ProbeFromDevice(3).source), nullptr);
+}
+
+// A flood of made-up MACs beside one device that keeps talking: the table
+// stays at its capacity, every lookup finds what it holds, and the device
+// that talks is never forgotten.
+TEST(WatchTableTest, AFloodOfMadeUpMacsStaysWithinTheCapacity) {
+    constexpr size_t kCapacity = 64;
+    WatchTable table(kCapacity);
+    const LocalTime time{12, 0, 0, 0, 6, 12};
+    const DeviceFrame talker = *ReadDeviceFrame(DhcpDiscover("cam-4"));
+    constexpr uint32_t kFlood = 50000;
+    for (uint32_t n = 1; n <= kFlood; ++n) {
+        table.Note(ProbeFromDevice(n), "lab0", time);
+        if (n % 16 == 0) table.Note(talker, "lab0", time);
+        ASSERT_LE(table.Size(), kCapacity);
+    }
+    EXPECT_EQ(table.Size(), kCapacity);
+    EXPECT_EQ(table.Forgotten(), kFlood + 1 - kCapacity);
+    ASSERT_NE(table.Find(talker.source), nullptr);
+    EXPECT_EQ(table.Find(talker.source)->frames, kFlood / 16);
+    // The newest flooders are held and found, the older ones are gone.
+    for (uint32_t n = kFlood - kCapacity + 2; n <= kFlood; ++n) ASSERT_NE(table.Find(ProbeFromDevice(n).source), nullptr) << n;
+    EXPECT_EQ(table.Find(ProbeFromDevice(kFlood - kCapacity).source), nullptr);
+    EXPECT_EQ(table.Devices().size(), kCapacity);
 }
 
 TEST_F(WatchTest, ListsTheMakersDevicesOneLineOrObjectPerObservation) {
@@ -170,8 +231,9 @@ TEST_F(WatchTest, ListsTheMakersDevicesOneLineOrObjectPerObservation) {
         std::vector<const char*> arguments{"watch", "--duration", "1", "--json"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const CommandLine line = *ParseArguments(arguments).commandLine;
-        std::thread sender =
-            SendWhenListening({DhcpDiscover("cam-4"), DhcpDiscover("cam-4"), ArpProbe(kOtherMaker), ArpProbe(kSource)});
+        // The device's answer to this host alone is no announcement: not counted.
+        std::thread sender = SendWhenListening({DhcpDiscover("cam-4"), DhcpDiscover("cam-4"), ArpReplyToThisHost(),
+                                                ArpProbe(kOtherMaker), ArpProbe(kSource)});
         std::ostringstream out, err;
         EXPECT_EQ(AddrixCli::Watch(line, out, err, 0), 0);
         sender.join();
@@ -224,6 +286,18 @@ TEST_F(WatchTest, OnATerminalTheTableIsRedrawnInPlaceWithRowsThatFit) {
     ASSERT_EQ(drawn.size(), 2u);  // the heading and the device
     EXPECT_EQ(drawn[0].rfind("MAC ", 0), 0u);
     EXPECT_EQ(drawn[1].rfind("02:c0:a7:00:00:01  02C0A7000001  -", 0), 0u);
+}
+
+TEST_F(WatchTest, AFloodOfDevicesIsToldOnceThatTheTableForgets) {
+    const CommandLine line = *ParseArguments({"watch", "--duration", "3", "--json", "--all"}).commandLine;
+    std::vector<Bytes> flood;
+    for (uint32_t n = 0; n < WatchTable::kCapacity + 10; ++n)
+        flood.push_back(ArpProbe({0x0A, 0x1B, 0x2C, 0x00, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)}));
+    std::thread sender = SendWhenListening(flood);
+    std::ostringstream out, err;
+    EXPECT_EQ(AddrixCli::Watch(line, out, err, 0), 0);
+    sender.join();
+    EXPECT_EQ(err.str(), "addrix-cli: more than 4096 devices seen; the table forgets those heard from least recently\n");
 }
 
 TEST_F(WatchTest, WithoutAListenerWatchEndsAtOnceSayingWhy) {

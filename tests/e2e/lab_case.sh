@@ -38,12 +38,16 @@ pids=()
 # Users and groups a case made for itself, removed on any exit.
 throwaway_users=() throwaway_groups=()
 
+# Namespaces a case adds to the lab; removed with it.
+extra_namespaces=()
+
 cleanup() {
-    local pid name
+    local pid name ns
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
     for name in "${throwaway_users[@]}"; do userdel "$name" 2>/dev/null; done
     for name in "${throwaway_groups[@]}"; do groupdel "$name" 2>/dev/null; done
+    for ns in "${extra_namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
     "$lab" down
     rm -rf "$work"
 }
@@ -372,6 +376,22 @@ case "$case_name" in
         expect_status 5
         home_requests=$(($(grep -c '"event":"seen".*"kind":"unreachable"' "$work/events") - requests))
         ((home_requests <= 4)) || fail "$home_requests echo requests from home"
+        ;;
+    one_echo_socket)
+        # A run against an address nobody has, at the default interval and
+        # at the shortest: every echo request of the run goes through one
+        # ICMP socket (one more is opened and closed to learn the rights).
+        command -v strace >/dev/null || { echo "SKIPPED: no strace"; exit 77; }
+        for interval in 1000 100; do
+            start_on_host strace -f -qq -e trace=socket -o "$work/sockets_$interval" \
+                "$cli" set "$device_mac" "$device_ip" --timeout 10 --interval "$interval"
+            wait_cli 25
+            expect_status 4
+            requests=$(grep -c "Zorvel::Ping - Ping '$device_ip', timeout 1000" "$work/cli.log")
+            ((requests >= 6)) || fail "only $requests echo requests at $interval ms"
+            sockets=$(grep -c "IPPROTO_ICMP" "$work/sockets_$interval")
+            ((sockets <= 2)) || fail "$sockets ICMP sockets at $interval ms for $requests requests: $(cat "$work/sockets_$interval")"
+        done
         ;;
     lossy_link)
         start_devsim --duration 60 --drop-percent 30 --seed 7 "$device_mac"
@@ -1004,6 +1024,79 @@ assert [(o["mac"], o["target"]) for o in objects] == [("02:c0:a7:00:00:05", "10.
 probes = [(o["mac"], o["target"]) for o in objects if o["kind"] == "ARP probe"]
 assert probes == [("0a:1b:2c:00:00:07", "10.213.7.78"), ("02:c0:a7:00:00:05", "10.213.7.79")], objects
 '
+        ;;
+    watch_other_hosts)
+        # A shared segment: a bridge in a namespace of its own that learns no
+        # MAC, so that it floods every frame to every port, as a hub or a
+        # mirrored switch port does. Two plain kernel hosts on it ping each
+        # other by unicast (each knows the other's MAC: no ARP), and this
+        # host's port is promiscuous. watch --all on every adapter lists the
+        # device that probes by broadcast, and none of what the two hosts say
+        # to each other; every multicast group is taken on the Ethernet
+        # adapters only while it watches, and the adapters are left as they were.
+        bridge_ns="$ADDRIX_LAB-br" a_ns="$ADDRIX_LAB-a" b_ns="$ADDRIX_LAB-b"
+        extra_namespaces+=("$bridge_ns" "$a_ns" "$b_ns")
+        for ns in "$bridge_ns" "$a_ns" "$b_ns"; do
+            ip netns add "$ns" || fail "namespace $ns"
+            ip netns exec "$ns" sysctl -q -w net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+        done
+        ip -n "$bridge_ns" link add br0 type bridge ageing_time 0 || fail "bridge"
+        # port NAMESPACE INTERFACE MAC: a veth from the bridge to INTERFACE in NAMESPACE.
+        port() {
+            ip -n "$bridge_ns" link add "p-$2" type veth peer name "$2" netns "$1" || fail "port $2"
+            [[ -z $3 ]] || ip -n "$1" link set "$2" address "$3"
+            ip -n "$bridge_ns" link set "p-$2" master br0 up
+            ip -n "$1" link set "$2" up
+        }
+        a_mac=0a:1b:2c:00:09:11 b_mac=02:c0:a7:00:09:12
+        port "$a_ns" wa0 "$a_mac"
+        port "$b_ns" wb0 "$b_mac"
+        port "$ADDRIX_LAB-host" watch0 ""
+        port "$ADDRIX_LAB-dev" wdev0 02:c0:a7:00:00:05
+        ip -n "$bridge_ns" link set br0 up
+        ip -n "$a_ns" addr add 10.213.9.11/24 dev wa0
+        ip -n "$b_ns" addr add 10.213.9.12/24 dev wb0
+        ip -n "$a_ns" neigh replace 10.213.9.12 lladdr "$b_mac" nud permanent dev wa0
+        ip -n "$b_ns" neigh replace 10.213.9.11 lladdr "$a_mac" nud permanent dev wb0
+        "$lab" exec host ip link set watch0 promisc on
+        # What the kernel counts of the whole-multicast memberships, and the
+        # flags the adapters were given: "IF COUNT FLAGS" for each.
+        adapter_state() {
+            local link
+            for link in watch0 lab0 lo; do
+                echo "$link $("$lab" exec host ip -d link show "$link" | grep -o 'allmulti [0-9]*' | cut -d' ' -f2)" \
+                    "$("$lab" exec host cat "/sys/class/net/$link/flags")"
+            done
+        }
+        before=$(adapter_state)
+        [[ $before == *"watch0 0 "* && $before == *"lo 0 "* ]] || fail "adapters before: $before"
+        rx_before=$("$lab" exec host cat /sys/class/net/watch0/statistics/rx_packets)
+        start_run cli "$cli" watch --all --json --duration 10
+        wait_for_line "$work/cli.log" "AddrixCli::Watch - Watching" 10 || fail "watch did not start"
+        during=$(adapter_state)
+        [[ $during == *"watch0 1 "* && $during == *"lab0 1 "* && $during == *"lo 0 "* ]] ||
+            fail "adapters while watching: $during"
+        ip netns exec "$a_ns" ping -c 20 -i 0.2 -W 1 10.213.9.12 >"$work/ping_a.log" 2>&1 &
+        pids+=($!)
+        ip netns exec "$b_ns" ping -c 20 -i 0.2 -W 1 10.213.9.11 >"$work/ping_b.log" 2>&1 &
+        pids+=($!)
+        sleep 2
+        "$lab" exec device timeout 10 arping -D -c 2 -I wdev0 10.213.9.77 >/dev/null
+        wait_run cli 20
+        expect_run_status cli 0
+        grep -q " 0% packet loss" "$work/ping_a.log" || fail "the hosts could not ping each other: $(cat "$work/ping_a.log")"
+        # The hosts' frames reached this host's adapter, but not the program.
+        rx=$(($("$lab" exec host cat /sys/class/net/watch0/statistics/rx_packets) - rx_before))
+        ((rx >= 40)) || fail "only $rx frames reached watch0: the bridge did not flood"
+        python3 - "$work/cli.out" <<'PY' || fail "watch --all: $(cat "$work/cli.out")"
+import json, sys
+objects = [json.loads(line) for line in open(sys.argv[1]).read().splitlines()]
+assert {o["mac"] for o in objects} == {"02:c0:a7:00:00:05"}, objects
+assert objects[0]["kind"] == "ARP probe" and objects[0]["target"] == "10.213.9.77", objects
+assert objects[0]["interface"] == "watch0", objects
+PY
+        after=$(adapter_state)
+        [[ $after == "$before" ]] || fail "adapters changed: before $before, after $after"
         ;;
     seen_set)
         # A device that asks for an address by DHCP (busybox's client, from

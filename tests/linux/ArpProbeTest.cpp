@@ -1,5 +1,6 @@
 // The ARP probe of the Linux layer inside a lab: host 10.213.0.1 and device
 // 10.213.0.2 on a veth pair, whose kernel answers for its own address.
+#include "platform/linux/ArpFrame.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/NetLab.h"
 #include "support/ThreadCapabilities.h"
@@ -47,6 +48,37 @@ protected:
     NetLab lab{"ap"};
     LinuxPlatform platform;
 };
+
+// The message as on the wire (RFC 826), and what is no ARP for IPv4 over
+// Ethernet.
+TEST(ArpMessageTest, WritesAndReadsTheWireForm) {
+    ArpMessage reply;
+    reply.operation = ArpMessage::kReply;
+    reply.senderMac = MacAddress(MacAddress::Bytes{0x02, 0xC0, 0xA7, 0x00, 0x00, 0x01});
+    reply.senderAddress = Address("10.213.0.2").GetNetworkOrder();
+    reply.targetMac = MacAddress(MacAddress::Bytes{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F});
+    reply.targetAddress = Address("10.213.0.1").GetNetworkOrder();
+    const std::array<uint8_t, ArpMessage::kSize> wire = {
+        0x00, 0x01, 0x08, 0x00, 6, 4, 0x00, 0x02, 0x02, 0xC0, 0xA7, 0x00, 0x00, 0x01, 10, 213,
+        0,    2,    0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 10,   213,  0,    1};
+    EXPECT_EQ(reply.Encode(), wire);
+    // Padded to a minimal frame's payload, as it comes in.
+    std::vector<uint8_t> padded(wire.begin(), wire.end());
+    padded.resize(46, 0);
+    EXPECT_EQ(ArpMessage::Decode(padded), reply);
+
+    struct Broken {
+        const char* name;
+        size_t at;
+        uint8_t value;
+    } broken[] = {{"token ring", 1, 6}, {"IPv6", 2, 0x86}, {"8-byte hardware addresses", 4, 8}, {"16-byte protocol addresses", 5, 16}};
+    for (const Broken& b : broken) {
+        std::vector<uint8_t> bytes(wire.begin(), wire.end());
+        bytes[b.at] = b.value;
+        EXPECT_EQ(ArpMessage::Decode(bytes), std::nullopt) << b.name;
+    }
+    EXPECT_EQ(ArpMessage::Decode(std::span(wire.data(), ArpMessage::kSize - 1)), std::nullopt) << "cut short";
+}
 
 TEST_F(ArpProbeTest, HearsTheHostThatHasTheAddress) {
     const ArpProbeResult result = Probe("10.213.0.2");

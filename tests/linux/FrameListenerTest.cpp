@@ -121,6 +121,62 @@ TEST_F(FrameListenerTest, EveryAdapterAndEveryMakerButNeverWhatThisHostSends) {
     EXPECT_EQ(frame->source, Mac("0A1B2C000007"));
 }
 
+// The device side pings this host and a host that is not there, each by
+// unicast to a MAC it knows (no ARP asked first), then probes by broadcast:
+// only the probe, and the IPv6 chatter the kernel sends to groups, reach the
+// program.
+TEST_F(FrameListenerTest, OnlyFramesToEveryoneReachTheProgram) {
+    FrameListenerResult opened = Listen(lab.HostInterface(), "000000000000", 0);
+    ASSERT_EQ(opened.status, FrameListenerResult::Status::Ok);
+    const std::string link = lab.DeviceInterface();
+    std::string hostMac = lab.Capture(lab.HostNamespace(), "cat /sys/class/net/" + lab.HostInterface() + "/address");
+    hostMac.erase(hostMac.find_last_not_of('\n') + 1);
+    ASSERT_TRUE(lab.Run(lab.DeviceNamespace(),
+                        "ip addr add 10.213.0.2/24 dev " + link + " && ip neigh replace 10.213.0.1 lladdr " + hostMac +
+                            " nud permanent dev " + link + " && ip neigh replace 10.213.0.99 lladdr 02:00:00:00:00:99" +
+                            " nud permanent dev " + link));
+    // The host answers the first; nobody answers the second.
+    lab.Run(lab.DeviceNamespace(), "ping -c 3 -i 0.2 -W 1 10.213.0.1 >/dev/null; ping -c 3 -i 0.2 -W 1 10.213.0.99 >/dev/null");
+    ProbeFrom("0a:1b:2c:00:00:07");
+    std::string interfaceName;
+    std::optional<DeviceFrame> frame;
+    for (int frames = 0; frames < 20 && (!frame || frame->kind != FrameKind::ArpProbe); ++frames) {
+        frame = Next(*opened.listener, interfaceName);
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->toGroup) << FrameKindText(frame->kind) << " from " << KernelText(frame->source);
+    }
+    EXPECT_EQ(frame->kind, FrameKind::ArpProbe);
+}
+
+// What the kernel counts of every multicast group the adapter takes in:
+// "allmulti N" of `ip -d link show`.
+int AllMulticastCount(const NetLab& lab, const std::string& interfaceName) {
+    const std::string text = lab.Capture(lab.HostNamespace(), "ip -d link show " + interfaceName +
+                                                                  " | grep -o 'allmulti [0-9]*' | cut -d' ' -f2");
+    return text.empty() ? -1 : std::stoi(text);
+}
+
+// The listener has the Ethernet adapters it listens on take every multicast
+// group, loopback not, and the kernel drops that with the listener: the
+// adapters are as they were, and their own flags never changed.
+TEST_F(FrameListenerTest, EveryMulticastGroupIsTakenOnlyWhileListeningAndOnlyOnEthernet) {
+    const std::string link = lab.HostInterface();
+    const std::string flagsBefore = lab.Capture(lab.HostNamespace(), "cat /sys/class/net/" + link + "/flags");
+    ASSERT_EQ(AllMulticastCount(lab, link), 0);
+    ASSERT_EQ(AllMulticastCount(lab, "lo"), 0);
+    for (const std::string& listenedOn : {link, std::string()}) {
+        SCOPED_TRACE(listenedOn.empty() ? "every adapter" : listenedOn);
+        {
+            FrameListenerResult opened = Listen(listenedOn, "02C0A7000000", 6);
+            ASSERT_EQ(opened.status, FrameListenerResult::Status::Ok);
+            EXPECT_EQ(AllMulticastCount(lab, link), 1);
+            EXPECT_EQ(AllMulticastCount(lab, "lo"), 0);
+        }
+        EXPECT_EQ(AllMulticastCount(lab, link), 0);
+        EXPECT_EQ(lab.Capture(lab.HostNamespace(), "cat /sys/class/net/" + link + "/flags"), flagsBefore);
+    }
+}
+
 TEST_F(FrameListenerTest, AWaitEndsWhenItsCancelEventFires) {
     FrameListenerResult opened = Listen(lab.HostInterface(), "02C0A7000000", 6);
     ASSERT_EQ(opened.status, FrameListenerResult::Status::Ok);

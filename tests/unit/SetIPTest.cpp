@@ -265,6 +265,22 @@ protected:
         ReleaseJob();
         workers.JoinAll();
     }
+
+    // Runs one job with a listener of its own, the records cleared first:
+    // the events it heard.
+    std::vector<SetIPEvent> RunFreshJob(const char* serialNumber, uint32_t intervalMs = SetIP::kEchoWindowMs) {
+        platform->ClearRecords();
+        RecordingListener fresh;
+        job = new SetIP;
+        job->AddListener(&fresh, 0);
+        job->Set(serialNumber, kAddress, intervalMs);
+        EXPECT_TRUE(job->WaitForStoped(kGenerousWaitMs));
+        job->RemoveListener(&fresh);
+        job->Destroy();
+        job = nullptr;
+        workers.JoinAll();
+        return fresh.Events();
+    }
 };
 
 TEST_F(SetIPEndingTest, AHeldAddressIsRefusedBeforeAnyProbe) {
@@ -419,17 +435,7 @@ TEST_F(SetIPEndingTest, WhatIsNoSingleDeviceOrAddressFailsBeforeAnyProbe) {
     const char* serialNumbers[] = {"FFFFFFFFFFFF", "01005E000001", "000000000000", "0A1B2C"};
     for (const char* serialNumber : serialNumbers) {
         SCOPED_TRACE(serialNumber);
-        platform->ClearRecords();
-        RecordingListener fresh;
-        job = new SetIP;
-        job->AddListener(&fresh, 0);
-        job->Set(serialNumber, kAddress);
-        ASSERT_TRUE(job->WaitForStoped(kGenerousWaitMs));
-        job->RemoveListener(&fresh);
-        job->Destroy();
-        job = nullptr;
-        workers.JoinAll();
-        EXPECT_EQ(fresh.Events(), std::vector<SetIPEvent>{SetIPEvent::Failed});
+        EXPECT_EQ(RunFreshJob(serialNumber), std::vector<SetIPEvent>{SetIPEvent::Failed});
         EXPECT_TRUE(platform->EchoCalls().empty());
         EXPECT_TRUE(platform->ArpCalls().empty());
     }
@@ -448,6 +454,18 @@ TEST_F(SetIPEndingTest, EveryUnansweredEchoTakesItsWholeWindow) {
     RunJob();
     EXPECT_EQ(platform->EchoCalls().size(), 8u);
     EXPECT_EQ(platform->Waits(), std::vector<uint32_t>(7, 1000));
+}
+
+// The test pings and the assignment pings of a run, at any interval, go
+// through the one series the run opens: one socket for the whole run.
+TEST_F(SetIPEndingTest, EveryEchoOfARunGoesThroughOneSeries) {
+    for (uint32_t intervalMs : {1000u, 100u}) {
+        SCOPED_TRACE(intervalMs);
+        echo.Program(5 + 4, 0);
+        EXPECT_EQ(RunFreshJob(kSerialNumber, intervalMs), std::vector<SetIPEvent>{SetIPEvent::Success});
+        EXPECT_EQ(platform->EchoCalls().size(), 9u);
+        EXPECT_EQ(platform->EchoSeriesOpened(), 1);
+    }
 }
 
 struct MacCase {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,32 @@ TEST_F(ZorvelTest, AnEchoThatUsedItsWholeWindowIsNotFollowedByAWait) {
     };
     EXPECT_FALSE(Zorvel::Ping("192.168.0.90", 1000, 0));
     EXPECT_TRUE(platform->Waits().empty());
+}
+
+// Through the series a job keeps for all its requests, a ping reads in the
+// log as any other, and unanswered it still takes the rest of its window.
+TEST_F(ZorvelTest, APingThroughASeriesLogsAndPacesAsAnyOther) {
+    const IPv4Address device(StoredAddress({192, 168, 0, 90}));
+    for (bool answer : {true, false}) {
+        SCOPED_TRACE(answer);
+        platform->ClearRecords();
+        platform->onEcho = [&](const FakePlatform::EchoCall&) {
+            platform->tickCount += 300;
+            return answer;
+        };
+        const std::unique_ptr<EchoSeries> series = platform->OpenEchoSeries(device.GetNetworkOrder());
+        ASSERT_NE(series, nullptr);
+        EXPECT_EQ(Zorvel::Ping(*series, device, 1000, 408, nullptr), answer);
+        const std::vector<FakePlatform::EchoCall> calls = platform->EchoCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].address, device.GetNetworkOrder());
+        EXPECT_EQ(calls[0].payloadSize, 408u);
+        EXPECT_EQ(calls[0].timeoutMs, 1000u);
+        EXPECT_EQ(platform->DebugLines(), (Lines{"QRM:D:Zorvel::Ping - Ping '192.168.0.90', timeout 1000, size 408",
+                                                 std::string("QRM:D:Zorvel::Ping - Ping '192.168.0.90' - result ") +
+                                                     (answer ? "1" : "0")}));
+        EXPECT_EQ(platform->Waits(), answer ? std::vector<uint32_t>{} : std::vector<uint32_t>{700});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Echoes, PingTest,

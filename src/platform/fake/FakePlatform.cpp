@@ -28,7 +28,9 @@ private:
 };
 
 // Each request is one recorded echo call, answered (or not) by `onEcho` at
-// once; a wait records its length and reports an answer it holds.
+// once. A wait reports an answer it holds; otherwise it ends at once, as a
+// real one does when every request was refused by an ICMP error, so that the
+// caller's own pacing is what the records show.
 class FakeEchoSeries : public EchoSeries {
 public:
     FakeEchoSeries(FakePlatform& platform, uint32_t address) : platform_(platform), address_(address) {}
@@ -38,11 +40,7 @@ public:
         return true;
     }
 
-    bool AwaitReply(uint32_t timeoutMs, CancelEvent*) override {
-        if (answered_) return true;
-        platform_.RecordWait(timeoutMs);
-        return false;
-    }
+    bool AwaitReply(uint32_t, CancelEvent*) override { return answered_; }
 
 private:
     FakePlatform& platform_;
@@ -179,6 +177,11 @@ int FakePlatform::AdapterQueries() const {
     return adapterQueries_;
 }
 
+int FakePlatform::EchoSeriesOpened() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return echoSeriesOpened_;
+}
+
 void FakePlatform::ClearRecords() {
     std::lock_guard<std::mutex> lock(mutex_);
     pendingDebug_.clear();
@@ -191,6 +194,7 @@ void FakePlatform::ClearRecords() {
     lookedUpNames_.clear();
     osVersionQueries_ = 0;
     adapterQueries_ = 0;
+    echoSeriesOpened_ = 0;
 }
 
 void FakePlatform::WriteDebugString(const char* text) {
@@ -278,6 +282,10 @@ bool FakePlatform::SendEcho(uint32_t address, size_t payloadSize, uint32_t timeo
 }
 
 std::unique_ptr<EchoSeries> FakePlatform::OpenEchoSeries(uint32_t address) {
+    // Without the right no socket can be had, as on Linux.
+    if (!rights.canSendEcho) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++echoSeriesOpened_;
     return std::make_unique<FakeEchoSeries>(*this, address);
 }
 

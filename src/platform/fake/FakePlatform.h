@@ -79,7 +79,7 @@ public:
     // The error code that means a missing right.
     static constexpr uint32_t kPermissionError = 1;
     std::map<unsigned, std::string> strings = CopyBuiltInStrings();  // id -> text; the program's own at first
-    NetworkRights rights;
+    NetworkRights rights;  // without canSendEcho no echo series opens
     bool networkRightsDropped = false;  // set by DropNetworkRights
     bool socketsAvailable = true;
     bool cancelEventsAvailable = true;
@@ -95,6 +95,8 @@ public:
     // --- Recorded calls
     std::vector<std::string> DebugLines() const;  // without their line feeds
     std::vector<EchoCall> EchoCalls() const;
+    // How many echo series were opened; each request of one is an echo call too.
+    int EchoSeriesOpened() const;
     // Each neighbour change in the arp command's words: "-s ADDRESS MAC"
     // for SetNeighbour, "-d ADDRESS" for RemoveNeighbour.
     std::vector<std::string> ArpCalls() const;
@@ -183,6 +185,7 @@ private:
     std::vector<std::string> lookedUpNames_;
     int osVersionQueries_ = 0;
     int adapterQueries_ = 0;
+    int echoSeriesOpened_ = 0;
 };
 
 // Installs a fake for the lifetime of a scope.

@@ -1,7 +1,8 @@
-// ICMP echo through the ICMP helper calls, with a handle of its own per echo.
-// The calls come from the IP helper library of the system folder, loaded at
-// run time: icmp.dll, which also has them, is no known DLL, and an import of
-// it would be looked up beside the program.
+// ICMP echo through the ICMP helper calls: a handle of its own for each
+// single echo, one handle for all the requests of a series. The calls come
+// from the IP helper library of the system folder, loaded at run time:
+// icmp.dll, which also has them, is no known DLL, and an import of it would
+// be looked up beside the program.
 #include "platform/windows/WindowsPlatform.h"
 
 #include "platform/windows/Cancellable.h"
@@ -97,6 +98,8 @@ namespace {
 class WindowsEchoSeries final : public EchoSeries {
 public:
     explicit WindowsEchoSeries(uint32_t address) : address_(address) {}
+
+    bool HasHandle() const { return handle_->Get() != INVALID_HANDLE_VALUE; }
     // A request still in flight owns buffers the system writes to: the
     // handle is closed, which ends them, before the buffers go.
     ~WindowsEchoSeries() override {
@@ -105,7 +108,7 @@ public:
     }
 
     bool Send(size_t payloadSize, uint32_t windowMs) override {
-        if (handle_->Get() == INVALID_HANDLE_VALUE || payloadSize > 0xFFFF) return false;
+        if (payloadSize > 0xFFFF) return false;
         Request request;
         request.event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
         if (!request.event) return false;
@@ -177,5 +180,6 @@ private:
 
 std::unique_ptr<EchoSeries> WindowsPlatform::OpenEchoSeries(uint32_t address) {
     auto series = std::make_unique<WindowsEchoSeries>(address);
+    if (!series->HasHandle()) return nullptr;
     return series;
 }
