@@ -120,6 +120,9 @@ private:
     uint32_t intervalMs_ = kEchoWindowMs;
     // Made by Set before the worker starts; fired by Cancel.
     std::unique_ptr<CancelEvent> cancel_;
+    // The job's one channel to the neighbour table, opened by Run once it
+    // holds the address; every entry it sets, checks or removes goes through it.
+    std::unique_ptr<NeighbourSession> neighbours_;
     std::atomic<bool> running{false};
     std::atomic<bool> waitingForDevice{false};
     SetIPFailure failure_;

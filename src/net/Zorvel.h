@@ -33,6 +33,12 @@ bool ArpAdd(IPv4Address address, const MacAddress& mac);
 // Removes the entry that ArpAdd set for `address`.
 void ArpDel(IPv4Address address);
 
+// The same two through a job's session, logged alike. When the entry could
+// not be set because one that is someone else's is there, `foreign` names it.
+bool ArpAdd(NeighbourSession& session, IPv4Address address, const MacAddress& mac,
+            std::optional<ForeignNeighbourEntry>& foreign);
+void ArpDel(NeighbourSession& session, IPv4Address address);
+
 // Asks with ARP who has `address`; see Platform::ProbeArp.
 ArpProbeResult ArpProbe(IPv4Address address, CancelEvent* cancel);
 

@@ -18,9 +18,35 @@ public:
 };
 
 CurrentPlatformServices currentPlatformServices;
+
+// A session whose calls are the platform's own, for systems whose calls
+// share no channel worth keeping.
+class PlatformNeighbourSession final : public NeighbourSession {
+public:
+    explicit PlatformNeighbourSession(Platform& platform) : platform_(platform) {}
+    bool Set(IPv4Address address, const MacAddress& mac, std::optional<ForeignNeighbourEntry>&) override {
+        return platform_.SetNeighbour(address, mac);
+    }
+    bool Remove(IPv4Address address) override { return platform_.RemoveNeighbour(address); }
+    NeighbourCheck Check(IPv4Address address, const MacAddress& mac) override {
+        return platform_.CheckNeighbour(address, mac);
+    }
+    std::optional<OwnNeighbourEntry> FindOwn(IPv4Address address) override {
+        for (const OwnNeighbourEntry& entry : platform_.ListOwnNeighbours())
+            if (entry.address == address) return entry;
+        return std::nullopt;
+    }
+
+private:
+    Platform& platform_;
+};
 [[maybe_unused]] const bool systemServicesInstalled = (SystemServices::Install(&currentPlatformServices), true);
 
 }  // namespace
+
+std::unique_ptr<NeighbourSession> Platform::OpenNeighbourSession() {
+    return std::make_unique<PlatformNeighbourSession>(*this);
+}
 
 Platform& Platform::Current() {
     Platform* platform = installed.load(std::memory_order_acquire);

@@ -13,6 +13,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::Not;
+using ::testing::HasSubstr;
 
 constexpr char kSerialNumber[] = "0A1B2C3D4E5F";
 constexpr char kAddress[] = "192.168.0.90";
@@ -413,6 +414,29 @@ TEST_F(SetIPEndingTest, AnEntryThatCannotBeAddedFailsAtOnce) {
     EXPECT_EQ(platform->EchoCalls().size(), 5u);  // the test pings, and no assignment ping
     EXPECT_EQ(platform->ArpCalls(), std::vector<std::string>{kArpAdd});
     EXPECT_THAT(platform->DebugLines(), Contains("QRM:E:Zorvel::ArpAdd - arp failed"));
+}
+
+// Someone else's entry in the way fails the job at once, naming that entry
+// after the plain failure; nothing removes it afterwards. The whole run
+// uses one session of the neighbour table.
+TEST_F(SetIPEndingTest, AForeignEntryFailsTheJobAndIsNamed) {
+    platform->foreignNeighbours.push_back({kTarget, kOtherMac, "noarp", "eth1"});
+    job = new SetIP;
+    job->AddListener(&listener, 0);
+    job->Set(kSerialNumber, kAddress);
+    ASSERT_TRUE(job->WaitForStoped(kGenerousWaitMs));
+    const SetIPFailure failure = job->Failure();
+    ReleaseJob();
+    workers.JoinAll();
+    EXPECT_EQ(listener.Events(), std::vector<SetIPEvent>{SetIPEvent::Failed});
+    EXPECT_EQ(failure.messageId, kIdsNeighbourEntryFailed);
+    EXPECT_THAT(failure.reason, HasSubstr("entry for 192.168.0.90 that is not TARVIK Addrix's: "
+                                          "192.168.0.90 at 02-00-00-00-00-01 on eth1 (noarp)."));
+    EXPECT_EQ(platform->ArpCalls(), std::vector<std::string>{kArpAdd});
+    EXPECT_EQ(platform->NeighbourSessionsOpened(), 1);
+    EXPECT_THAT(platform->DebugLines(),
+                Contains("QRM:E:SetIP::Run - The entry for '192.168.0.90' is not ours: "
+                         "'192.168.0.90 at 02-00-00-00-00-01 on eth1 (noarp)', left as it is"));
 }
 
 TEST_F(SetIPEndingTest, WhatIsNoSingleDeviceOrAddressFailsBeforeAnyProbe) {
