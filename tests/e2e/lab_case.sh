@@ -557,7 +557,7 @@ time.sleep(60)" "$device_ip" "$other_ip"
             "nud reachable proto 4|protocol 4"
         )
         entry_identity() {
-            "$lab" exec host ip neigh show "$device_ip" dev lab0 |
+            "$lab" exec host ip neigh show "$device_ip" dev lab0 nud all |
                 sed -E 's/ lladdr [0-9a-f:]+//; s/ (REACHABLE|STALE|DELAY|PROBE|FAILED|INCOMPLETE)//; s/ +$//'
         }
         for foreign in "${foreign_kinds[@]}"; do
@@ -571,7 +571,7 @@ time.sleep(60)" "$device_ip" "$other_ip"
             start_cli set "$device_mac" "$device_ip" --timeout 60
             wait_cli 20
             expect_status 1
-            said() { cat "$work/cli.out" "$work/cli.log" | grep -qF -- "$1" || fail "$entry: not said: $1"; }
+            said() { grep -qF -- "$1" "$work/cli.out" "$work/cli.log" || fail "$entry: not said: $1"; }
             said "The IP address $device_ip could not be bound to $device_mac"
             said "already holds an entry for $device_ip that is not TARVIK Addrix's: $device_ip at "
             said "on lab0 ($kind)"

@@ -120,10 +120,12 @@ TEST_F(NeighbourTest, ForeignEntriesAreNeverTouched) {
         {"lladdr 02:00:00:00:00:01 nud reachable proto 4", "protocol 4"},
         {"lladdr 02:00:00:00:00:01 nud stale proto 12", "protocol 12"},
     };
+    // `ip neigh show` leaves noarp entries out unless asked for every state.
+    const std::string everyState = " nud all";
     for (const Case& foreign : cases) {
         SCOPED_TRACE(foreign.entry);
         RunIp(std::string("ip neigh replace 10.213.0.50 ") + foreign.entry + " dev " + lab.HostInterface());
-        const std::string before = Entry(kEntryAddress);
+        const std::string before = Entry(kEntryAddress, everyState);
         ASSERT_THAT(before, HasSubstr("02:00:00:00:00:01"));
         std::optional<ForeignNeighbourEntry> named;
         EXPECT_FALSE(InLab([&] { return platform.OpenNeighbourSession()->Set(Address(kEntryAddress), kMac, named); }));
@@ -133,10 +135,10 @@ TEST_F(NeighbourTest, ForeignEntriesAreNeverTouched) {
         EXPECT_EQ(named->kind, foreign.kind);
         EXPECT_EQ(named->interfaceName, lab.HostInterface());
         EXPECT_FALSE(Set(kEntryAddress));
-        EXPECT_EQ(Entry(kEntryAddress), before);
+        EXPECT_EQ(Entry(kEntryAddress, everyState), before);
         EXPECT_TRUE(Remove(kEntryAddress));
         EXPECT_TRUE(InLab([&] { return platform.OpenNeighbourSession()->Remove(Address(kEntryAddress)); }));
-        EXPECT_EQ(Entry(kEntryAddress), before);
+        EXPECT_EQ(Entry(kEntryAddress, everyState), before);
         EXPECT_THAT(InLab([&] { return platform.ListOwnNeighbours(); }), IsEmpty());
         RunIp("ip neigh del 10.213.0.50 dev " + lab.HostInterface());
     }
@@ -167,7 +169,7 @@ TEST_F(NeighbourTest, ASessionRemovesWhatItSetWhereverTheRouteGoes) {
     ASSERT_TRUE(session->Set(Address(kEntryAddress), kMac, foreign));
     RunIp("ip neigh replace 10.213.0.50 lladdr 02:00:00:00:00:01 nud permanent proto 4 dev addrixx0");
     EXPECT_TRUE(session->Remove(Address(kEntryAddress)));
-    EXPECT_THAT(Entry(kEntryAddress), HasSubstr("proto 4"));
+    EXPECT_THAT(Entry(kEntryAddress), HasSubstr("02:00:00:00:00:01 PERMANENT proto static"));
 }
 
 // The routers of the host: its own addresses and every gateway its routes

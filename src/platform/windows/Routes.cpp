@@ -4,6 +4,7 @@
 
 #include "platform/windows/WindowsApi.h"
 
+#include <cstddef>
 #include <memory>
 #include <new>
 
