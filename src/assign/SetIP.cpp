@@ -125,6 +125,14 @@ SetIP::ProbeVerdict SetIP::ProbeWithArp(IPv4Address address, const MacAddress& d
     return verdict;
 }
 
+void SetIP::FailForForeignEntry(const ForeignNeighbourEntry& entry) {
+    LogScope log("SetIP::FailForForeignEntry");
+    const std::string text = ForeignEntryText(entry);
+    log.Error("The entry for '%s' is not ours: '%s', left as it is", addressText.c_str(), text.c_str());
+    Fail(kIdsNeighbourEntryFailed, LoadTextWithMacros(kIdsNeighbourEntryForeign, "IPADDRESS=%s;ENTRY=%s",
+                                                      addressText.c_str(), text.c_str()));
+}
+
 void SetIP::Fail(unsigned messageId, std::string reason) {
     failure_ = {messageId, std::move(reason)};
     NotifyListeners(SetIPEvent::Failed);
@@ -236,6 +244,11 @@ int32_t SetIP::Run(uintptr_t) {
         return 0;
     }
     RemoveOrphanedEntry(target);
+    // Someone else's entry would refuse ours: nothing to check or wait for.
+    if (const std::optional<ForeignNeighbourEntry> foreign = neighbours_->FindForeign(target)) {
+        FailForForeignEntry(*foreign);
+        return 0;
+    }
 
     // Unanswered pings prove nothing where none could be sent.
     if (!Platform::Current().GetNetworkRights().canSendEcho) {
@@ -271,11 +284,7 @@ int32_t SetIP::Run(uintptr_t) {
     if (!Zorvel::ArpAdd(*neighbours_, target, *mac_, foreign)) {
         const uint32_t error = Platform::Current().GetLastError();
         if (foreign) {
-            log.Error("The entry for '%s' is not ours: '%s', left as it is", address,
-                      ForeignEntryText(*foreign).c_str());
-            Fail(kIdsNeighbourEntryFailed,
-                 LoadTextWithMacros(kIdsNeighbourEntryForeign, "IPADDRESS=%s;ENTRY=%s", address,
-                                    ForeignEntryText(*foreign).c_str()));
+            FailForForeignEntry(*foreign);
         } else {
             Fail(kIdsNeighbourEntryFailed, error != 0 ? RefusalReason(error) : std::string());
         }

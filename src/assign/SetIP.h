@@ -102,6 +102,8 @@ private:
     // False when the job was cancelled meanwhile.
     bool HoldEntry(IPv4Address address);
     void Fail(unsigned messageId, std::string reason = {});
+    // Fails naming someone else's entry for the address, which stays as it is.
+    void FailForForeignEntry(const ForeignNeighbourEntry& entry);
     bool PingOverlapping(IPv4Address address);
     // Stores what every Set shares and starts the worker.
     void Begin(uint32_t intervalMs);

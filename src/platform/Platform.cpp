@@ -31,6 +31,7 @@ public:
     NeighbourCheck Check(IPv4Address address, const MacAddress& mac) override {
         return platform_.CheckNeighbour(address, mac);
     }
+    std::optional<ForeignNeighbourEntry> FindForeign(IPv4Address) override { return std::nullopt; }
     std::optional<OwnNeighbourEntry> FindOwn(IPv4Address address) override {
         for (const OwnNeighbourEntry& entry : platform_.ListOwnNeighbours())
             if (entry.address == address) return entry;

@@ -195,6 +195,9 @@ public:
     virtual NeighbourCheck Check(IPv4Address address, const MacAddress& mac) = 0;
     // The entry marked as ours for `address`, if one is there.
     virtual std::optional<OwnNeighbourEntry> FindOwn(IPv4Address address) = 0;
+    // The entry for `address` that is someone else's, where the system can
+    // tell (Linux: on the interface of the route to it), if one is there.
+    virtual std::optional<ForeignNeighbourEntry> FindForeign(IPv4Address address) = 0;
 };
 
 // The addresses no device may be given: the host's own and every next hop

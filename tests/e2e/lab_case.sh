@@ -547,9 +547,9 @@ time.sleep(60)" "$device_ip" "$other_ip"
         ;;
     foreign_entries)
         # Someone else's entry for the address, of each kind: set fails at
-        # once naming it, and neither set nor clean changes it. The kernel's
-        # own state machine may age a dynamic one as the check pings through
-        # it: its address, flags and protocol are what must stay.
+        # once naming it, before it sends anything, and neither set nor
+        # clean changes it. The kernel's own state machine may age a dynamic
+        # one: its address, flags and protocol are what must stay.
         foreign_kinds=(
             "nud noarp|noarp"
             "nud permanent|permanent"
@@ -576,6 +576,7 @@ time.sleep(60)" "$device_ip" "$other_ip"
             said "already holds an entry for $device_ip that is not TARVIK Addrix's: $device_ip at "
             said "on lab0 ($kind)"
             expect_log "The entry for '$device_ip' is not ours"
+            grep -q "Ping '$device_ip'\|Arp probe" "$work/cli.log" && fail "$entry: the address was probed"
             [[ $(entry_identity) == "$before" ]] || fail "$entry: set changed it: $(entry_identity)"
             grep -q "proto $tag" "$work/neigh" && fail "$entry: an entry of ours was written"
             grep -q "^Deleted $device_ip " "$work/neigh" && fail "$entry: the entry was deleted"

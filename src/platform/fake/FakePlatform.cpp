@@ -355,6 +355,9 @@ public:
     NeighbourCheck Check(IPv4Address address, const MacAddress& mac) override {
         return fake_.CheckNeighbour(address, mac);
     }
+    std::optional<ForeignNeighbourEntry> FindForeign(IPv4Address address) override {
+        return fake_.ForeignNeighbour(address);
+    }
     std::optional<OwnNeighbourEntry> FindOwn(IPv4Address address) override {
         for (const OwnNeighbourEntry& entry : fake_.OwnNeighbours())
             if (entry.address == address) return entry;

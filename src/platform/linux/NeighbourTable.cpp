@@ -265,6 +265,14 @@ std::optional<Record> Session::FindOwn(IPv4Address address) {
     return entry;
 }
 
+std::optional<Record> Session::FindForeign(IPv4Address address) {
+    const std::optional<uint32_t> interfaceIndex = RouteInterface(address);
+    std::optional<Record> entry;
+    if (!interfaceIndex || !Get(*interfaceIndex, address, entry) || !entry) return std::nullopt;
+    if (IsOurs(*entry) || IsReplaceable(*entry)) return std::nullopt;
+    return entry;
+}
+
 NeighbourCheck Session::Check(IPv4Address address, const MacAddress& mac) {
     const std::optional<uint32_t> interfaceIndex = RouteInterface(address);
     if (!interfaceIndex || !InterfaceIsUp(*interfaceIndex)) return NeighbourCheck::NoRoute;

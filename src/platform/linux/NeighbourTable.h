@@ -70,6 +70,9 @@ public:
     // Our entry for `address` on the interface the route names, if any;
     // its interface is remembered for Remove.
     std::optional<Record> FindOwn(IPv4Address address);
+    // The entry for `address` on the interface the route names that is
+    // neither ours nor replaceable, if any.
+    std::optional<Record> FindForeign(IPv4Address address);
     // Whether the route to `address` leads through an interface that is up,
     // and whether that interface holds our entry binding it to `mac`.
     NeighbourCheck Check(IPv4Address address, const MacAddress& mac);

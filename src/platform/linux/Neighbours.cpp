@@ -19,6 +19,10 @@ OwnNeighbourEntry OwnEntry(const NeighbourTable::Record& record) {
             InterfaceName(record.interfaceIndex)};
 }
 
+ForeignNeighbourEntry ForeignEntry(IPv4Address address, const NeighbourTable::Record& record) {
+    return {address, record.mac, NeighbourTable::ForeignKind(record), InterfaceName(record.interfaceIndex)};
+}
+
 class LinuxNeighbourSession final : public NeighbourSession {
 public:
     explicit LinuxNeighbourSession(LinuxPlatform& platform) : platform_(platform) {}
@@ -27,14 +31,17 @@ public:
         const NeighbourTable::SetResult result = table_.Set(address, mac);
         if (result.status == NeighbourTable::SetResult::Status::Set) return true;
         const int error = errno;
-        if (result.foreign)
-            foreign = ForeignNeighbourEntry{address, result.foreign->mac, NeighbourTable::ForeignKind(*result.foreign),
-                                            InterfaceName(result.foreign->interfaceIndex)};
+        if (result.foreign) foreign = ForeignEntry(address, *result.foreign);
         platform_.SetLastError(static_cast<uint32_t>(error));
         return false;
     }
     bool Remove(IPv4Address address) override { return table_.Remove(address); }
     NeighbourCheck Check(IPv4Address address, const MacAddress& mac) override { return table_.Check(address, mac); }
+    std::optional<ForeignNeighbourEntry> FindForeign(IPv4Address address) override {
+        const std::optional<NeighbourTable::Record> record = table_.FindForeign(address);
+        if (!record) return std::nullopt;
+        return ForeignEntry(address, *record);
+    }
     std::optional<OwnNeighbourEntry> FindOwn(IPv4Address address) override {
         const std::optional<NeighbourTable::Record> record = table_.FindOwn(address);
         if (!record) return std::nullopt;
