@@ -3,7 +3,9 @@
 #include "net/IpAddress.h"
 #include "net/NetworkRightsWarning.h"
 #include "net/Zorvel.h"
+#include "support/Format.h"
 #include "support/Log.h"
+#include "support/Macros.h"
 #include "support/StringIds.h"
 
 #include <algorithm>
@@ -19,6 +21,14 @@ constexpr uint16_t kTestPayloadSize = 0;
 constexpr uint16_t kAssignmentPayloadSizes[] = {0, 408, 479};
 // While the network is gone, how often the job looks whether it is back.
 constexpr uint32_t kNetworkPollMs = 50;
+
+// The entry as a person finds it again in the system's own tools: address,
+// MAC, interface and what makes it someone else's.
+std::string ForeignEntryText(const ForeignNeighbourEntry& entry) {
+    const std::string mac = entry.mac ? entry.mac->ToText() : std::string("no MAC");
+    return FormatText("%s at %s on %s (%s)", entry.address.ToText().c_str(), mac.c_str(), entry.interfaceName.c_str(),
+                      entry.kind.c_str());
+}
 
 }  // namespace
 
@@ -91,13 +101,11 @@ bool SetIP::MultiPing(EchoSeries& echo, IPv4Address address, int count) {
 
 void SetIP::RemoveOrphanedEntry(IPv4Address address) {
     LogScope log("SetIP::RemoveOrphanedEntry");
-    for (const OwnNeighbourEntry& entry : Platform::Current().ListOwnNeighbours()) {
-        if (entry.address != address) continue;
-        log.Trace("Removing orphaned entry '%s' for '%s' on '%s'", address.ToText().c_str(),
-                  entry.mac.ToText().c_str(), entry.interfaceName.c_str());
-        Zorvel::ArpDel(address);
-        return;
-    }
+    const std::optional<OwnNeighbourEntry> entry = neighbours_->FindOwn(address);
+    if (!entry) return;
+    log.Trace("Removing orphaned entry '%s' for '%s' on '%s'", address.ToText().c_str(), entry->mac.ToText().c_str(),
+              entry->interfaceName.c_str());
+    Zorvel::ArpDel(*neighbours_, address);
 }
 
 SetIP::ProbeVerdict SetIP::ProbeWithArp(IPv4Address address, const MacAddress& device) {
@@ -117,6 +125,14 @@ SetIP::ProbeVerdict SetIP::ProbeWithArp(IPv4Address address, const MacAddress& d
     return verdict;
 }
 
+void SetIP::FailForForeignEntry(const ForeignNeighbourEntry& entry) {
+    LogScope log("SetIP::FailForForeignEntry");
+    const std::string text = ForeignEntryText(entry);
+    log.Error("The entry for '%s' is not ours: '%s', left as it is", addressText.c_str(), text.c_str());
+    Fail(kIdsNeighbourEntryFailed, LoadTextWithMacros(kIdsNeighbourEntryForeign, "IPADDRESS=%s;ENTRY=%s",
+                                                      addressText.c_str(), text.c_str()));
+}
+
 void SetIP::Fail(unsigned messageId, std::string reason) {
     failure_ = {messageId, std::move(reason)};
     NotifyListeners(SetIPEvent::Failed);
@@ -125,14 +141,14 @@ void SetIP::Fail(unsigned messageId, std::string reason) {
 bool SetIP::HoldEntry(IPv4Address address) {
     LogScope log("SetIP::HoldEntry");
     Platform& platform = Platform::Current();
-    NeighbourCheck check = platform.CheckNeighbour(address, *mac_);
+    NeighbourCheck check = neighbours_->Check(address, *mac_);
     if (check == NeighbourCheck::NoRoute) {
         log.Trace("No route to '%s', waiting for the network", addressText.c_str());
         EnterStage(SetIPStage::WaitingForNetwork);
         const uint32_t since = platform.GetTickCount();
         while (running && check == NeighbourCheck::NoRoute) {
             cancel_->WaitFor(kNetworkPollMs);
-            check = platform.CheckNeighbour(address, *mac_);
+            check = neighbours_->Check(address, *mac_);
         }
         const uint32_t missingMs = platform.GetTickCount() - since;
         networkMissingMs_ += missingMs;
@@ -142,7 +158,8 @@ bool SetIP::HoldEntry(IPv4Address address) {
     }
     if (check == NeighbourCheck::Missing) {
         log.Trace("Entry for '%s' is gone, setting it again", addressText.c_str());
-        if (Zorvel::ArpAdd(address, *mac_)) ++restoredEntries_;
+        std::optional<ForeignNeighbourEntry> foreign;
+        if (Zorvel::ArpAdd(*neighbours_, address, *mac_, foreign)) ++restoredEntries_;
     }
     return running;
 }
@@ -212,7 +229,19 @@ int32_t SetIP::Run(uintptr_t) {
         NotifyListeners(SetIPEvent::AddressHeld);
         return 0;
     }
+    // One channel to the neighbour table for the whole run.
+    neighbours_ = Platform::Current().OpenNeighbourSession();
+    if (!neighbours_) {
+        log.Error("No access to the neighbour table for '%s'", address);
+        Fail(kIdsNeighbourEntryFailed);
+        return 0;
+    }
     RemoveOrphanedEntry(target);
+    // Someone else's entry would refuse ours: nothing to check or wait for.
+    if (const std::optional<ForeignNeighbourEntry> foreign = neighbours_->FindForeign(target)) {
+        FailForForeignEntry(*foreign);
+        return 0;
+    }
 
     // Every echo request of the run, the test pings and the assignment
     // pings at any interval, goes through this one socket. Unanswered pings
@@ -247,9 +276,14 @@ int32_t SetIP::Run(uintptr_t) {
     }
 
     log.Trace("Address '%s' is available, set '%s' to this address", address, mac);
-    if (!Zorvel::ArpAdd(target, *mac_)) {
+    std::optional<ForeignNeighbourEntry> foreign;
+    if (!Zorvel::ArpAdd(*neighbours_, target, *mac_, foreign)) {
         const uint32_t error = Platform::Current().GetLastError();
-        Fail(kIdsNeighbourEntryFailed, error != 0 ? RefusalReason(error) : std::string());
+        if (foreign) {
+            FailForForeignEntry(*foreign);
+        } else {
+            Fail(kIdsNeighbourEntryFailed, error != 0 ? RefusalReason(error) : std::string());
+        }
         log.Trace("Done");
         return 0;
     }
@@ -262,7 +296,7 @@ int32_t SetIP::Run(uintptr_t) {
         NotifyListeners(SetIPEvent::Success);
     }
 
-    Zorvel::ArpDel(target);
+    Zorvel::ArpDel(*neighbours_, target);
     log.Trace("Done");
     return 0;
 }

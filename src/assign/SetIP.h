@@ -104,6 +104,8 @@ private:
     // False when the job was cancelled meanwhile.
     bool HoldEntry(IPv4Address address);
     void Fail(unsigned messageId, std::string reason = {});
+    // Fails naming someone else's entry for the address, which stays as it is.
+    void FailForForeignEntry(const ForeignNeighbourEntry& entry);
     bool PingOverlapping(EchoSeries& echo, IPv4Address address);
     // Stores what every Set shares and starts the worker.
     void Begin(uint32_t intervalMs);
@@ -122,6 +124,9 @@ private:
     uint32_t intervalMs_ = kEchoWindowMs;
     // Made by Set before the worker starts; fired by Cancel.
     std::unique_ptr<CancelEvent> cancel_;
+    // The job's one channel to the neighbour table, opened by Run once it
+    // holds the address; every entry it sets, checks or removes goes through it.
+    std::unique_ptr<NeighbourSession> neighbours_;
     std::atomic<bool> running{false};
     std::atomic<bool> waitingForDevice{false};
     SetIPFailure failure_;

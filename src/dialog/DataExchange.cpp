@@ -92,7 +92,10 @@ void DDV_IPAddressReachable(DataExchange& dx, int id, unsigned notReachableId, u
         return;
     }
     const InputRefusal& refusal = std::get<InputRefusal>(checked);
-    const unsigned messageId = refusal.messageId == kIdsAddressNotValid ? notValidId : notReachableId;
+    // The router check has no message of the dialog's own to stand in for.
+    const unsigned messageId = refusal.messageId == kIdsAddressNotValid   ? notValidId
+                               : refusal.messageId == kIdsAddressIsRouter ? refusal.messageId
+                                                                          : notReachableId;
     ShowDialogMessage(dx.View(), LoadTextWithMacros(messageId, "IPADDRESS=%s", refusal.addressText.c_str()),
                       MessageIcon::Exclamation);
     dx.Fail();

@@ -2,7 +2,9 @@
 
 #include "net/AddressRules.h"
 #include "net/NetUtil.h"
+#include "platform/Platform.h"
 #include "support/Format.h"
+#include "support/Log.h"
 #include "support/StringIds.h"
 
 #include <algorithm>
@@ -65,7 +67,23 @@ std::variant<IPv4Address, InputRefusal> CheckAddressUsable(const AddressFields& 
     if (verdict == AddressVerdict::NotReachable) return InputRefusal{kIdsAddressNotOnLocalSubnet, text};
     const uint8_t bytes[4] = {static_cast<uint8_t>(*fields[0]), static_cast<uint8_t>(*fields[1]),
                               static_cast<uint8_t>(*fields[2]), static_cast<uint8_t>(*fields[3])};
-    return IPv4Address::FromBytes(bytes);
+    const IPv4Address address = IPv4Address::FromBytes(bytes);
+    if (IsHostRouter(address)) return InputRefusal{kIdsAddressIsRouter, text};
+    return address;
+}
+
+bool IsHostRouter(IPv4Address address) {
+    const std::optional<HostRouters> routers = Platform::Current().ListRouters();
+    if (!routers) {
+        // Nothing to compare with: the other checks still hold.
+        GlobalLogScope.Error("IsHostRouter - the host's routes cannot be read, '%s' is not checked",
+                             address.ToText().c_str());
+        return false;
+    }
+    const auto named = [&address](const std::vector<IPv4Address>& list) {
+        return std::find(list.begin(), list.end(), address) != list.end();
+    };
+    return named(routers->ownAddresses) || named(routers->gateways);
 }
 
 std::variant<AssignmentRequest, InputRefusal> ReadAssignmentRequest(const std::string& serialNumberFieldText,

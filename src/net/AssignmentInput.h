@@ -33,8 +33,8 @@ std::string AddressFieldsText(const AddressFields& fields);
 // any other text, as when the control has a blank field.
 std::optional<AddressFields> AddressFieldsFromText(const std::string& typed);
 
-// A check that refused the input: the message to show (202, 203, 211 or
-// 209) and the address text its IPADDRESS macro names, where it has one.
+// A check that refused the input: the message to show (202, 203, 211, 209
+// or 210) and the address text its IPADDRESS macro names, where it has one.
 struct InputRefusal {
     unsigned messageId = 0;
     std::string addressText;
@@ -48,9 +48,16 @@ std::variant<MacAddress, InputRefusal> CheckSerialNumber(const std::string& fiel
 // All four fields filled, else 203.
 std::optional<InputRefusal> CheckAddressFilled(const AddressFields& fields);
 // Every field within its range and the address valid, else 211; where the
-// system has a subnet check, on a local subnet, else 209. Assumes filled
-// fields (CheckAddressFilled first).
+// system has a subnet check, on a local subnet, else 209; neither the host's
+// own address nor one of its routers, else 210. Assumes filled fields
+// (CheckAddressFilled first). Changes nothing on the host.
 std::variant<IPv4Address, InputRefusal> CheckAddressUsable(const AddressFields& fields);
+
+// Whether `address` is one of the host's own or a next hop of one of its
+// routes (a default gateway or any other route's gateway): binding it to a
+// device would take the host's own traffic, or its way out, to that device.
+// False when the system cannot tell, which the log records.
+bool IsHostRouter(IPv4Address address);
 
 // All the checks in order: the request with `intervalMs` and `timeout`, or
 // the first refusal.

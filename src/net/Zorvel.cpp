@@ -114,6 +114,21 @@ void ArpDel(Network& network, IPv4Address address) {
     if (!network.RemoveNeighbour(address)) log.Error("Zorvel::ArpDel - arp failed");
 }
 
+bool ArpAdd(NeighbourSession& session, IPv4Address address, const MacAddress& mac,
+            std::optional<ForeignNeighbourEntry>& foreign) {
+    LogScope log("Zorvel::ArpAdd");
+    log.Debug("Arp add ip: '%s' for eth '%s'.", address.ToText().c_str(), mac.ToText().c_str());
+    if (session.Set(address, mac, foreign)) return true;
+    log.Error("arp failed");
+    return false;
+}
+
+void ArpDel(NeighbourSession& session, IPv4Address address) {
+    LogScope log("Zorvel::ArpDel");
+    log.Debug("Arp delete ip: '%s' ", address.ToText().c_str());
+    if (!session.Remove(address)) log.Error("Zorvel::ArpDel - arp failed");
+}
+
 ArpProbeResult ArpProbe(IPv4Address address, CancelEvent* cancel) { return ArpProbe(Default(), address, cancel); }
 
 ArpProbeResult ArpProbe(Network& network, IPv4Address address, CancelEvent* cancel) {

@@ -46,6 +46,12 @@ bool ArpAdd(Network& network, IPv4Address address, const MacAddress& mac);
 void ArpDel(IPv4Address address);
 void ArpDel(Network& network, IPv4Address address);
 
+// The same two through a job's session, logged alike. When the entry could
+// not be set because one that is someone else's is there, `foreign` names it.
+bool ArpAdd(NeighbourSession& session, IPv4Address address, const MacAddress& mac,
+            std::optional<ForeignNeighbourEntry>& foreign);
+void ArpDel(NeighbourSession& session, IPv4Address address);
+
 // Asks with ARP who has `address`; see Network::ProbeArp.
 ArpProbeResult ArpProbe(IPv4Address address, CancelEvent* cancel);
 ArpProbeResult ArpProbe(Network& network, IPv4Address address, CancelEvent* cancel);

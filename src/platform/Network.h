@@ -104,6 +104,43 @@ struct OwnNeighbourEntry {
     std::string interfaceName;
 };
 
+// A neighbour entry that is someone else's, so that this program neither
+// replaces nor removes it: a static one, one learned from outside, or one
+// another protocol tagged.
+struct ForeignNeighbourEntry {
+    IPv4Address address;
+    std::optional<MacAddress> mac;
+    std::string kind;  // what makes it someone else's: "permanent", "noarp", "protocol 4", ...
+    std::string interfaceName;
+};
+
+// The neighbour table as one job uses it, over one channel to the system
+// held for the session's life. Calls as the Network's neighbour calls of
+// the same names; the session remembers where it set entries.
+class NeighbourSession {
+public:
+    virtual ~NeighbourSession() = default;
+    // As SetNeighbour; when it failed because an entry that is someone else's
+    // is there, `foreign` names that entry.
+    virtual bool Set(IPv4Address address, const MacAddress& mac, std::optional<ForeignNeighbourEntry>& foreign) = 0;
+    // As RemoveNeighbour.
+    virtual bool Remove(IPv4Address address) = 0;
+    // As CheckNeighbour.
+    virtual NeighbourCheck Check(IPv4Address address, const MacAddress& mac) = 0;
+    // The entry marked as ours for `address`, if one is there.
+    virtual std::optional<OwnNeighbourEntry> FindOwn(IPv4Address address) = 0;
+    // The entry for `address` that is someone else's, where the system can
+    // tell (Linux: on the interface of the route to it), if one is there.
+    virtual std::optional<ForeignNeighbourEntry> FindForeign(IPv4Address address) = 0;
+};
+
+// The addresses no device may be given: the host's own and every next hop
+// of its routes (default gateways, gateways of other routes).
+struct HostRouters {
+    std::vector<IPv4Address> ownAddresses;
+    std::vector<IPv4Address> gateways;
+};
+
 // What an ARP probe heard.
 struct ArpProbeResult {
     enum class Status {
@@ -172,8 +209,9 @@ public:
     virtual std::unique_ptr<AddressLock> LockAddress(IPv4Address address) = 0;
     // Binds `address` to `mac` with a static entry, marked as ours (Linux:
     // the tag; Windows: a record in the program's journal of entries),
-    // replacing a dynamic entry. False when the entry cannot be set: the
-    // system's refusal, or a permanent entry that is not ours to replace.
+    // replacing an entry of ours or one the system keeps for itself. False
+    // when the entry cannot be set: the system's refusal, or an entry that is
+    // someone else's (static, learned from outside, another protocol's).
     virtual bool SetNeighbour(IPv4Address address, const MacAddress& mac) = 0;
     // Removes the entry for `address` that this program set; an entry
     // without our mark is never touched. True also when there was none.
@@ -183,6 +221,12 @@ public:
     virtual NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) = 0;
     // Every entry marked as ours, on every interface.
     virtual std::vector<OwnNeighbourEntry> ListOwnNeighbours() = 0;
+    // A session for one job's neighbour calls. By default each of its calls
+    // is the Network's own; null when the system gives no channel.
+    virtual std::unique_ptr<NeighbourSession> OpenNeighbourSession();
+    // The host's own addresses and its routes' next hops; absent when the
+    // system cannot tell.
+    virtual std::optional<HostRouters> ListRouters() = 0;
 
     // --- ARP probes and sweeps, and the frames of other hosts ------------------
     // Asks who has `address`, as RFC 5227 probes: three ARP requests with

@@ -18,9 +18,36 @@ public:
 };
 
 CurrentPlatformServices currentPlatformServices;
+
+// A session whose calls are the network's own, for systems whose calls
+// share no channel worth keeping.
+class NetworkNeighbourSession final : public NeighbourSession {
+public:
+    explicit NetworkNeighbourSession(Network& network) : network_(network) {}
+    bool Set(IPv4Address address, const MacAddress& mac, std::optional<ForeignNeighbourEntry>&) override {
+        return network_.SetNeighbour(address, mac);
+    }
+    bool Remove(IPv4Address address) override { return network_.RemoveNeighbour(address); }
+    NeighbourCheck Check(IPv4Address address, const MacAddress& mac) override {
+        return network_.CheckNeighbour(address, mac);
+    }
+    std::optional<ForeignNeighbourEntry> FindForeign(IPv4Address) override { return std::nullopt; }
+    std::optional<OwnNeighbourEntry> FindOwn(IPv4Address address) override {
+        for (const OwnNeighbourEntry& entry : network_.ListOwnNeighbours())
+            if (entry.address == address) return entry;
+        return std::nullopt;
+    }
+
+private:
+    Network& network_;
+};
 [[maybe_unused]] const bool systemServicesInstalled = (SystemServices::Install(&currentPlatformServices), true);
 
 }  // namespace
+
+std::unique_ptr<NeighbourSession> Network::OpenNeighbourSession() {
+    return std::make_unique<NetworkNeighbourSession>(*this);
+}
 
 Platform& Platform::Current() {
     Platform* platform = installed.load(std::memory_order_acquire);

@@ -18,6 +18,8 @@ constexpr unsigned kIdsAssignFailed = 207;
 constexpr unsigned kIdsNoDeviceAtAddress = 208;
 // Address field checks; IPADDRESS is filled in.
 constexpr unsigned kIdsAddressNotOnLocalSubnet = 209;
+// The address is the host's own or one of its routers (IPADDRESS).
+constexpr unsigned kIdsAddressIsRouter = 210;
 constexpr unsigned kIdsAddressNotValid = 211;
 // Outcomes that end an assignment before it began: another run holds the
 // address (IPADDRESS), or its neighbour entry could not be added (IPADDRESS,
@@ -33,6 +35,9 @@ constexpr unsigned kIdsRefusedBySystem = 216;
 // the ARP probe, or the echo requests.
 constexpr unsigned kIdsProbeNotSent = 217;
 constexpr unsigned kIdsEchoNotPossible = 218;
+// Told after 213 when the entry in the way is someone else's: IPADDRESS and
+// the entry as ENTRY (address, MAC, interface and what makes it theirs).
+constexpr unsigned kIdsNeighbourEntryForeign = 219;
 constexpr unsigned kIdsSocketsNotStarted = 230;
 // Start-up on a system with capabilities: RIGHTS names the missing ones,
 // PROGRAM is the path of the program to grant them to.

@@ -60,6 +60,21 @@ TEST_F(DataExchangeTest, AFailureStopsTheRoutinesAfterIt) {
     EXPECT_EQ(view.shown[0].text, "Invalid serial number!");
 }
 
+// The host's own address or one of its routers is refused with its own
+// message, as a message box; the address is not taken.
+TEST_F(DataExchangeTest, ARouterOfTheHostIsRefusedWithItsOwnMessage) {
+    platform->adapters = AdapterList{AdapterList::Status::Ok, {{{{"10.9.8.1", "255.255.255.0"}}}}};
+    platform->routers = HostRouters{{}, {IPv4Address(Platform::System().InetAddr("10.9.8.7"))}};
+    DataExchange dx(view, true);
+    DDV_IPAddressReachable(dx, kAddressId, 209, 211, address);
+    EXPECT_TRUE(dx.Failed());
+    EXPECT_FALSE(address);
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].text.rfind("The IP address 10.9.8.7 is this computer's own address or one of its routers", 0),
+              0u)
+        << view.shown[0].text;
+}
+
 TEST_F(DataExchangeTest, ChecksActOnSaveOnly) {
     view.Control(kEditId).text = "nonsense";
     view.TypeAddress("");

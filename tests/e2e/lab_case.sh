@@ -738,6 +738,81 @@ time.sleep(60)" "$device_ip" "$other_ip"
         expect_status 0
         [[ ! -s $work/cli.out ]] || fail "clean listed: $(cat "$work/cli.out")"
         ;;
+    foreign_entries)
+        # Someone else's entry for the address, of each kind: set fails at
+        # once naming it, before it sends anything, and neither set nor
+        # clean changes it. The kernel's own state machine may age a dynamic
+        # one: its address, flags and protocol are what must stay.
+        foreign_kinds=(
+            "nud noarp|noarp"
+            "nud permanent|permanent"
+            "nud reachable extern_learn|externally learned"
+            "nud reachable proto 4|protocol 4"
+        )
+        entry_identity() {
+            "$lab" exec host ip neigh show "$device_ip" dev lab0 nud all |
+                sed -E 's/ lladdr [0-9a-f:]+//; s/ (REACHABLE|STALE|DELAY|PROBE|FAILED|INCOMPLETE)//; s/ +$//'
+        }
+        for foreign in "${foreign_kinds[@]}"; do
+            entry=${foreign%%|*} kind=${foreign#*|}
+            "$lab" exec host ip neigh replace "$device_ip" lladdr 02:c0:a7:00:00:09 $entry dev lab0 ||
+                fail "could not add: $entry"
+            before=$(entry_identity)
+            [[ -n $before ]] || fail "no entry made: $entry"
+            start_neighbour_monitor
+            monitor_pid=${pids[-1]}
+            start_cli set "$device_mac" "$device_ip" --timeout 60
+            wait_cli 20
+            expect_status 1
+            said() { grep -qF -- "$1" "$work/cli.out" "$work/cli.log" || fail "$entry: not said: $1"; }
+            said "The IP address $device_ip could not be bound to $device_mac"
+            said "already holds an entry for $device_ip that is not TARVIK Addrix's: $device_ip at "
+            said "on lab0 ($kind)"
+            expect_log "The entry for '$device_ip' is not ours"
+            grep -q "Ping '$device_ip'\|Arp probe" "$work/cli.log" && fail "$entry: the address was probed"
+            [[ $(entry_identity) == "$before" ]] || fail "$entry: set changed it: $(entry_identity)"
+            grep -q "proto $tag" "$work/neigh" && fail "$entry: an entry of ours was written"
+            grep -q "^Deleted $device_ip " "$work/neigh" && fail "$entry: the entry was deleted"
+            start_cli clean
+            wait_cli 10
+            expect_status 0
+            grep -qF "$device_ip" "$work/cli.out" && fail "$entry: clean lists it"
+            [[ $(entry_identity) == "$before" ]] || fail "$entry: clean changed it: $(entry_identity)"
+            "$lab" exec host ip neigh del "$device_ip" dev lab0
+            kill "$monitor_pid" 2>/dev/null
+        done
+        [[ -z $(tagged_entries) ]] || fail "tagged entries left: $(tagged_entries)"
+        ;;
+    router_address)
+        # The host's own address, its default gateway and another route's
+        # next hops are refused before anything is sent or changed: exit 2,
+        # for set and for a batch row alike.
+        "$lab" exec host ip route add default via 10.213.7.254 || fail "no default route"
+        "$lab" exec host ip route add 10.77.0.0/16 via 10.213.7.253 || fail "no route"
+        "$lab" exec host ip route add 10.78.0.0/16 nexthop via 10.213.7.251 nexthop via 10.213.7.252 ||
+            fail "no multipath route"
+        host_state() { "$lab" exec host sh -c 'ip neigh show nud permanent; ip neigh show nud noarp; ip route show table all'; }
+        start_devsim --duration 30 "$device_mac"
+        start_neighbour_monitor
+        host_state >"$work/state.before"
+        for router in 10.213.7.1 10.213.7.254 10.213.7.253 10.213.7.252; do
+            start_cli set "$device_mac" "$router" --timeout 30
+            wait_cli 10
+            expect_status 2
+            expect_log "The IP address $router is this computer's own address or one of its routers"
+        done
+        write_batch_list
+        echo "02C0A7000031,10.213.7.254,gateway" >>"$work/list.csv"
+        start_cli batch "$work/list.csv"
+        wait_cli 10
+        expect_status 2
+        grep -qF "list.csv:13: The IP address 10.213.7.254 is this computer's own address or one of its routers" \
+            "$work/cli.log" || fail "the batch row was not refused"
+        grep -q "Ping\|Arp" "$work/cli.log" && fail "probed or changed the neighbour table"
+        grep -q '"event":"seen"' "$work/events" && fail "something was sent to the device side"
+        permanent_entry_added && fail "a permanent neighbour entry was added"
+        host_state | cmp -s - "$work/state.before" || fail "the host's table changed: $(host_state | diff "$work/state.before" -)"
+        ;;
     large_neighbour_table)
         # 4000 static entries on the host side, as on a host that routes for
         # others: set and clean read the whole table and keep every one.

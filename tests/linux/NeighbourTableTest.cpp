@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -101,20 +103,90 @@ TEST_F(NeighbourTest, SetReplacesDynamicEntriesAndItsOwn) {
     }
 }
 
-TEST_F(NeighbourTest, UntaggedPermanentEntriesAreNeverTouched) {
-    const std::vector<std::string> untagged = {"proto 4", ""};
-    for (const std::string& protocol : untagged) {
-        SCOPED_TRACE(protocol);
-        RunIp("ip neigh replace 10.213.0.50 lladdr 02:00:00:00:00:01 nud permanent " + protocol + " dev " +
-              lab.HostInterface());
-        const std::string before = Entry(kEntryAddress);
+// Someone else's entries: static ones of either kind, ones learned from
+// outside, and ones another protocol tagged, whatever their state. Setting
+// names the entry and changes nothing; removing and cleaning leave it.
+TEST_F(NeighbourTest, ForeignEntriesAreNeverTouched) {
+    struct Case {
+        const char* entry;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"lladdr 02:00:00:00:00:01 nud permanent", "permanent"},
+        {"lladdr 02:00:00:00:00:01 nud permanent proto 4", "permanent, protocol 4"},
+        {"lladdr 02:00:00:00:00:01 nud noarp", "noarp"},
+        {"lladdr 02:00:00:00:00:01 nud noarp proto 173", "noarp"},
+        {"lladdr 02:00:00:00:00:01 nud stale extern_learn", "externally learned"},
+        {"lladdr 02:00:00:00:00:01 nud reachable proto 4", "protocol 4"},
+        {"lladdr 02:00:00:00:00:01 nud stale proto 12", "protocol 12"},
+    };
+    // `ip neigh show` leaves noarp entries out unless asked for every state.
+    const std::string everyState = " nud all";
+    for (const Case& foreign : cases) {
+        SCOPED_TRACE(foreign.entry);
+        RunIp(std::string("ip neigh replace 10.213.0.50 ") + foreign.entry + " dev " + lab.HostInterface());
+        const std::string before = Entry(kEntryAddress, everyState);
         ASSERT_THAT(before, HasSubstr("02:00:00:00:00:01"));
+        std::optional<ForeignNeighbourEntry> named;
+        EXPECT_FALSE(InLab([&] { return platform.OpenNeighbourSession()->Set(Address(kEntryAddress), kMac, named); }));
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->address, Address(kEntryAddress));
+        EXPECT_EQ(named->mac, MacAddress({0x02, 0x00, 0x00, 0x00, 0x00, 0x01}));
+        EXPECT_EQ(named->kind, foreign.kind);
+        EXPECT_EQ(named->interfaceName, lab.HostInterface());
         EXPECT_FALSE(Set(kEntryAddress));
-        EXPECT_EQ(Entry(kEntryAddress), before);
+        EXPECT_EQ(Entry(kEntryAddress, everyState), before);
         EXPECT_TRUE(Remove(kEntryAddress));
-        EXPECT_EQ(Entry(kEntryAddress), before);
+        EXPECT_TRUE(InLab([&] { return platform.OpenNeighbourSession()->Remove(Address(kEntryAddress)); }));
+        EXPECT_EQ(Entry(kEntryAddress, everyState), before);
         EXPECT_THAT(InLab([&] { return platform.ListOwnNeighbours(); }), IsEmpty());
+        RunIp("ip neigh del 10.213.0.50 dev " + lab.HostInterface());
     }
+}
+
+// A job's session: one socket for every call, targeted at the one address.
+// Its removal finds the entry on the interface it set it on even after the
+// route has moved elsewhere, and never takes one that became someone else's.
+TEST_F(NeighbourTest, ASessionRemovesWhatItSetWhereverTheRouteGoes) {
+    RunIp("ip link add addrixx0 type veth peer name addrixx1 && ip link set addrixx0 up && ip link set addrixx1 up");
+    NetLab::Entered in(lab.HostNamespace());
+    ASSERT_TRUE(in.Ok());
+    const std::unique_ptr<NeighbourSession> session = platform.OpenNeighbourSession();
+    ASSERT_TRUE(session);
+    std::optional<ForeignNeighbourEntry> foreign;
+    ASSERT_TRUE(session->Set(Address(kEntryAddress), kMac, foreign));
+    EXPECT_FALSE(foreign);
+    EXPECT_EQ(session->Check(Address(kEntryAddress), kMac), NeighbourCheck::Present);
+    ASSERT_TRUE(session->FindOwn(Address(kEntryAddress)));
+    EXPECT_EQ(session->FindOwn(Address(kEntryAddress))->interfaceName, lab.HostInterface());
+    // The route now leads through the second link; our entry stays behind.
+    RunIp("ip route add 10.213.0.50/32 dev addrixx0");
+    EXPECT_EQ(session->Check(Address(kEntryAddress), kMac), NeighbourCheck::Missing);
+    ASSERT_TRUE(session->Set(Address(kEntryAddress), kMac, foreign));
+    EXPECT_TRUE(session->Remove(Address(kEntryAddress)));
+    EXPECT_EQ(Entry(kEntryAddress), "");
+    // Ours, then someone else's in its place: left.
+    ASSERT_TRUE(session->Set(Address(kEntryAddress), kMac, foreign));
+    RunIp("ip neigh replace 10.213.0.50 lladdr 02:00:00:00:00:01 nud permanent proto 4 dev addrixx0");
+    EXPECT_TRUE(session->Remove(Address(kEntryAddress)));
+    EXPECT_THAT(Entry(kEntryAddress), HasSubstr("02:00:00:00:00:01 PERMANENT proto static"));
+}
+
+// The routers of the host: its own addresses and every gateway its routes
+// name, one path or several.
+TEST_F(NeighbourTest, RoutersAreTheHostsAddressesAndItsRoutesNextHops) {
+    RunIp("ip addr add 10.213.0.9/24 dev " + lab.HostInterface());
+    RunIp("ip route add default via 10.213.0.254");
+    RunIp("ip route add 10.77.0.0/16 via 10.213.0.253");
+    RunIp("ip route add 10.78.0.0/16 nexthop via 10.213.0.251 nexthop via 10.213.0.252");
+    const std::optional<HostRouters> routers = InLab([&] { return platform.ListRouters(); });
+    ASSERT_TRUE(routers);
+    EXPECT_THAT(routers->ownAddresses, ::testing::IsSupersetOf({Address("10.213.0.1"), Address("10.213.0.9"),
+                                                                Address("127.0.0.1")}));
+    EXPECT_THAT(routers->ownAddresses, ::testing::Not(::testing::Contains(Address("10.213.0.50"))));
+    EXPECT_THAT(routers->gateways,
+                ::testing::UnorderedElementsAre(Address("10.213.0.254"), Address("10.213.0.253"),
+                                                Address("10.213.0.251"), Address("10.213.0.252")));
 }
 
 TEST_F(NeighbourTest, RemoveWithoutAnEntryStillCounts) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <span>
 #include <optional>
@@ -61,7 +62,8 @@ public:
     // A neighbour message of `family` for `interfaceIndex`, with the
     // attributes given; a MAC of another length than 6 when `macLength` says.
     void AddNeighbour(uint8_t family, uint32_t interfaceIndex, uint16_t state, std::optional<uint32_t> address,
-                      std::optional<MacAddress> mac, std::optional<uint8_t> protocol, size_t macLength = 6) {
+                      std::optional<MacAddress> mac, std::optional<uint8_t> protocol, size_t macLength = 6,
+                      uint8_t flags = 0) {
         std::vector<uint8_t> scratch(MNL_SOCKET_BUFFER_SIZE);
         nlmsghdr* message = mnl_nlmsg_put_header(scratch.data());
         message->nlmsg_type = RTM_NEWNEIGH;
@@ -72,6 +74,7 @@ public:
         neighbour->ndm_family = family;
         neighbour->ndm_ifindex = static_cast<int>(interfaceIndex);
         neighbour->ndm_state = state;
+        neighbour->ndm_flags = flags;
         if (address) mnl_attr_put_u32(message, NDA_DST, *address);
         if (mac) {
             std::vector<uint8_t> bytes(mac->GetBytes().begin(), mac->GetBytes().end());
@@ -79,6 +82,38 @@ public:
             mnl_attr_put(message, NDA_LLADDR, bytes.size(), bytes.data());
         }
         if (protocol) mnl_attr_put_u8(message, NDA_PROTOCOL, *protocol);
+        bytes_.insert(bytes_.end(), scratch.begin(), scratch.begin() + MNL_ALIGN(message->nlmsg_len));
+    }
+
+    // A route of a dump: `type` to `destination`/`length`, through
+    // `gateway` when given, and over the multipath next hops `hops` (each
+    // a gateway, or none for a hop on a link of its own).
+    void AddDumpedRoute(uint8_t type, std::optional<uint32_t> destination, uint8_t length,
+                        std::optional<uint32_t> gateway, const std::vector<std::optional<uint32_t>>& hops = {}) {
+        std::vector<uint8_t> scratch(MNL_SOCKET_BUFFER_SIZE);
+        nlmsghdr* message = mnl_nlmsg_put_header(scratch.data());
+        message->nlmsg_type = RTM_NEWROUTE;
+        message->nlmsg_flags = NLM_F_MULTI;
+        message->nlmsg_seq = kSequence;
+        message->nlmsg_pid = kPortId;
+        auto* route = static_cast<rtmsg*>(mnl_nlmsg_put_extra_header(message, sizeof(rtmsg)));
+        route->rtm_family = AF_INET;
+        route->rtm_type = type;
+        route->rtm_dst_len = length;
+        if (destination) mnl_attr_put_u32(message, RTA_DST, *destination);
+        if (gateway) mnl_attr_put_u32(message, RTA_GATEWAY, *gateway);
+        if (!hops.empty()) {
+            nlattr* multipath = mnl_attr_nest_start(message, RTA_MULTIPATH);
+            for (const std::optional<uint32_t>& hop : hops) {
+                auto* next = static_cast<rtnexthop*>(mnl_nlmsg_get_payload_tail(message));
+                message->nlmsg_len += MNL_ALIGN(sizeof(rtnexthop));
+                *next = rtnexthop{};
+                if (hop) mnl_attr_put_u32(message, RTA_GATEWAY, *hop);
+                next->rtnh_len = static_cast<unsigned short>(
+                    static_cast<char*>(mnl_nlmsg_get_payload_tail(message)) - reinterpret_cast<char*>(next));
+            }
+            mnl_attr_nest_end(message, multipath);
+        }
         bytes_.insert(bytes_.end(), scratch.begin(), scratch.begin() + MNL_ALIGN(message->nlmsg_len));
     }
 
@@ -247,6 +282,62 @@ TEST(NetlinkReplyTest, ANeighbourDumpGivesEachIPv4RecordUntilItsEnd) {
     ASSERT_EQ(ended.neighbours.size(), 1u);
     EXPECT_EQ(ended.neighbours[0].interfaceIndex, 7u);
     EXPECT_FALSE(ended.neighbours[0].mac);
+}
+
+// What makes an entry someone else's is read as the kernel tells it: its
+// state, its flags (learned from outside) and its protocol.
+TEST(NetlinkReplyTest, ANeighbourCarriesItsStateFlagsAndProtocol) {
+    Datagram datagram;
+    datagram.AddNeighbour(AF_INET, 2, NUD_STALE, kAddress, kMac, 4, 6, NTF_EXT_LEARNED);
+    datagram.AddNeighbour(AF_INET, 2, NUD_NOARP, kOtherAddress, kMac, std::nullopt);
+    const NetlinkReply reply = datagram.Parse();
+    ASSERT_EQ(reply.neighbours.size(), 2u);
+    EXPECT_EQ(reply.neighbours[0].state, NUD_STALE);
+    EXPECT_EQ(reply.neighbours[0].flags, NTF_EXT_LEARNED);
+    EXPECT_EQ(reply.neighbours[0].protocol, 4);
+    EXPECT_EQ(reply.neighbours[1].state, NUD_NOARP);
+    EXPECT_EQ(reply.neighbours[1].flags, 0);
+}
+
+// A dump of the route tables: each route with its destination and every
+// gateway it names, its own and those of its multipath next hops.
+TEST(NetlinkReplyTest, ARouteDumpGivesEachRouteWithItsGateways) {
+    constexpr uint32_t kGateway = 0x0100000Au, kHopA = 0x0200000Au, kHopB = 0x0300000Au;
+    Datagram datagram;
+    datagram.AddDumpedRoute(RTN_UNICAST, std::nullopt, 0, kGateway);
+    datagram.AddDumpedRoute(RTN_UNICAST, kOtherAddress, 16, std::nullopt, {kHopA, std::nullopt, kHopB});
+    datagram.AddDumpedRoute(RTN_LOCAL, kAddress, 32, std::nullopt);
+    datagram.AddDone();
+    const NetlinkReply reply = datagram.Parse();
+    EXPECT_EQ(reply.status, Status::Acknowledged);
+    ASSERT_EQ(reply.routes.size(), 3u);
+    EXPECT_FALSE(reply.routes[0].destination);
+    EXPECT_EQ(reply.routes[0].gateways, std::vector<IPv4Address>{IPv4Address(kGateway)});
+    EXPECT_EQ(reply.routes[1].destination, IPv4Address(kOtherAddress));
+    EXPECT_EQ(reply.routes[1].destinationLength, 16);
+    EXPECT_EQ(reply.routes[1].gateways, (std::vector<IPv4Address>{IPv4Address(kHopA), IPv4Address(kHopB)}));
+    EXPECT_EQ(reply.routes[2].type, RTN_LOCAL);
+    EXPECT_EQ(reply.routes[2].destination, IPv4Address(kAddress));
+    EXPECT_TRUE(reply.routes[2].gateways.empty());
+}
+
+// A multipath next hop whose length runs past its attribute ends the list;
+// the hops before it are kept and nothing past the message is read.
+TEST(NetlinkReplyTest, ADamagedNextHopEndsTheListOfHops) {
+    constexpr uint32_t kHopA = 0x0200000Au, kHopB = 0x0300000Au;
+    Datagram datagram;
+    datagram.AddDumpedRoute(RTN_UNICAST, kOtherAddress, 16, std::nullopt, {kHopA, kHopB});
+    // The second hop's length, told far past the attribute's end.
+    std::vector<uint8_t> bytes(datagram.Bytes().begin(), datagram.Bytes().end());
+    const size_t hopSize = MNL_ALIGN(sizeof(rtnexthop)) + MNL_ALIGN(sizeof(nlattr) + sizeof(uint32_t));
+    const size_t secondHop = bytes.size() - hopSize;
+    rtnexthop hop;
+    std::memcpy(&hop, bytes.data() + secondHop, sizeof hop);
+    hop.rtnh_len = 0xFFF0;
+    std::memcpy(bytes.data() + secondHop, &hop, sizeof hop);
+    const NetlinkReply reply = ParseNetlinkReply(bytes, kSequence, kPortId);
+    ASSERT_EQ(reply.routes.size(), 1u);
+    EXPECT_EQ(reply.routes[0].gateways, std::vector<IPv4Address>{IPv4Address(kHopA)});
 }
 
 // Link-layer addresses of other lengths (as on InfiniBand) are no MAC.

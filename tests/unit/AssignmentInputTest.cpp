@@ -96,6 +96,39 @@ TEST_F(ReadAssignmentRequestTest, TheFirstRefusingCheckAnswers) {
     }
 }
 
+// The host's own addresses, its default gateway and any route's next hop
+// are never bound to a device; the router check comes after the subnet
+// check, and an address the host cannot tell about is let through.
+TEST_F(ReadAssignmentRequestTest, TheHostsOwnAddressesAndRoutersAreRefused) {
+    const IPv4Address own(Platform::System().InetAddr("192.168.1.20"));
+    const IPv4Address gateway(Platform::System().InetAddr("192.168.1.1"));
+    const IPv4Address nextHop(Platform::System().InetAddr("192.168.1.254"));
+    platform->routers = HostRouters{{own}, {gateway, nextHop}};
+    const struct {
+        AddressFields fields;
+        std::optional<InputRefusal> refusal;
+    } cases[] = {
+        {AddressFields{192, 168, 1, 20}, InputRefusal{kIdsAddressIsRouter, "192.168.1.20"}},
+        {AddressFields{192, 168, 1, 1}, InputRefusal{kIdsAddressIsRouter, "192.168.1.1"}},
+        {AddressFields{192, 168, 1, 254}, InputRefusal{kIdsAddressIsRouter, "192.168.1.254"}},
+        {AddressFields{192, 168, 1, 90}, std::nullopt},
+        // Off the local subnet, the subnet check answers first.
+        {AddressFields{192, 168, 2, 1}, InputRefusal{kIdsAddressNotOnLocalSubnet, "192.168.2.1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(AddressFieldsText(c.fields));
+        const auto read = ReadAssignmentRequest("02C0A7A1B2C3", c.fields);
+        if (c.refusal) {
+            ASSERT_TRUE(std::holds_alternative<InputRefusal>(read));
+            EXPECT_EQ(std::get<InputRefusal>(read), *c.refusal);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<AssignmentRequest>(read));
+        }
+    }
+    platform->routers = std::nullopt;
+    EXPECT_TRUE(std::holds_alternative<AssignmentRequest>(ReadAssignmentRequest("02C0A7A1B2C3", {192, 168, 1, 1})));
+}
+
 TEST_F(ReadAssignmentRequestTest, AcceptedInputBecomesTheRequestsValues) {
     const auto read = ReadAssignmentRequest("02c0a7a1b2c3", AddressFields{192, 168, 1, 90}, 100, std::chrono::seconds(7));
     ASSERT_TRUE(std::holds_alternative<AssignmentRequest>(read));

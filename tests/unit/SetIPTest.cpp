@@ -13,6 +13,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::Not;
+using ::testing::HasSubstr;
 
 constexpr char kSerialNumber[] = "0A1B2C3D4E5F";
 constexpr char kAddress[] = "192.168.0.90";
@@ -429,6 +430,47 @@ TEST_F(SetIPEndingTest, AnEntryThatCannotBeAddedFailsAtOnce) {
     EXPECT_EQ(platform->EchoCalls().size(), 5u);  // the test pings, and no assignment ping
     EXPECT_EQ(platform->ArpCalls(), std::vector<std::string>{kArpAdd});
     EXPECT_THAT(platform->DebugLines(), Contains("QRM:E:Zorvel::ArpAdd - arp failed"));
+}
+
+// Someone else's entry for the address fails the job at once, naming that
+// entry after the plain failure, whether it is there before the check (no
+// probe is sent) or appears while the address is checked (the set is
+// refused). Nothing removes it. The whole run uses one neighbour session.
+TEST_F(SetIPEndingTest, AForeignEntryFailsTheJobAndIsNamed) {
+    const ForeignNeighbourEntry foreign{kTarget, kOtherMac, "noarp", "eth1"};
+    for (const bool appearsDuringTheCheck : {false, true}) {
+        SCOPED_TRACE(appearsDuringTheCheck ? "appears during the check" : "there before");
+        platform->ClearRecords();
+        platform->foreignNeighbours.clear();
+        if (appearsDuringTheCheck) {
+            platform->onProbeArp = [&](IPv4Address, CancelEvent*) {
+                platform->foreignNeighbours.push_back(foreign);
+                return ArpProbeResult{};
+            };
+        } else {
+            platform->onProbeArp = nullptr;
+            platform->foreignNeighbours.push_back(foreign);
+        }
+        const int sessionsBefore = platform->NeighbourSessionsOpened();
+        job = new SetIP;
+        job->AddListener(&listener, 0);
+        job->Set(kSerialNumber, kAddress);
+        ASSERT_TRUE(job->WaitForStoped(kGenerousWaitMs));
+        const SetIPFailure failure = job->Failure();
+        ReleaseJob();
+        workers.JoinAll();
+        EXPECT_EQ(listener.Events().back(), SetIPEvent::Failed);
+        EXPECT_EQ(failure.messageId, kIdsNeighbourEntryFailed);
+        EXPECT_THAT(failure.reason, HasSubstr("entry for 192.168.0.90 that is not TARVIK Addrix's: "
+                                              "192.168.0.90 at 02-00-00-00-00-01 on eth1 (noarp)."));
+        EXPECT_EQ(platform->EchoCalls().empty(), !appearsDuringTheCheck);
+        EXPECT_EQ(platform->ArpCalls(),
+                  appearsDuringTheCheck ? std::vector<std::string>{kArpAdd} : std::vector<std::string>{});
+        EXPECT_EQ(platform->NeighbourSessionsOpened(), sessionsBefore + 1);
+        EXPECT_THAT(platform->DebugLines(),
+                    Contains("QRM:E:SetIP::FailForForeignEntry - The entry for '192.168.0.90' is not ours: "
+                             "'192.168.0.90 at 02-00-00-00-00-01 on eth1 (noarp)', left as it is"));
+    }
 }
 
 TEST_F(SetIPEndingTest, WhatIsNoSingleDeviceOrAddressFailsBeforeAnyProbe) {

@@ -14,6 +14,7 @@ public:
     bool RemoveNeighbour(IPv4Address) override { return false; }
     NeighbourCheck CheckNeighbour(IPv4Address, const MacAddress&) override { return NeighbourCheck::Unknown; }
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override { return {}; }
+    std::optional<HostRouters> ListRouters() override { return std::nullopt; }
     ArpProbeResult ProbeArp(IPv4Address, CancelEvent*) override { return {ArpProbeResult::Status::NotSent, {}}; }
     std::optional<std::vector<ArpSweepAnswer>> SweepArp(const std::string&, uint32_t, const std::vector<uint32_t>&,
                                                         unsigned, uint32_t) override {

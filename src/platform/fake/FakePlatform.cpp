@@ -315,6 +315,10 @@ bool FakePlatform::SetNeighbour(IPv4Address address, const MacAddress& mac) {
         std::lock_guard<std::mutex> lock(mutex_);
         arpCalls_.push_back("-s " + address.ToText() + " " + mac.ToText());
     }
+    if (ForeignNeighbour(address)) {
+        SetLastError(kForeignEntryError);
+        return false;
+    }
     if (onSetNeighbour && !onSetNeighbour(address, mac)) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     std::erase_if(ownNeighbours_, [&](const OwnNeighbourEntry& entry) { return entry.address == address; });
@@ -338,6 +342,56 @@ NeighbourCheck FakePlatform::CheckNeighbour(IPv4Address address, const MacAddres
 }
 
 std::vector<OwnNeighbourEntry> FakePlatform::ListOwnNeighbours() { return OwnNeighbours(); }
+
+std::optional<ForeignNeighbourEntry> FakePlatform::ForeignNeighbour(IPv4Address address) const {
+    for (const ForeignNeighbourEntry& entry : foreignNeighbours)
+        if (entry.address == address) return entry;
+    return std::nullopt;
+}
+
+namespace {
+
+class FakeNeighbourSession final : public NeighbourSession {
+public:
+    explicit FakeNeighbourSession(FakePlatform& fake) : fake_(fake) {}
+    bool Set(IPv4Address address, const MacAddress& mac, std::optional<ForeignNeighbourEntry>& foreign) override {
+        if (fake_.SetNeighbour(address, mac)) return true;
+        foreign = fake_.ForeignNeighbour(address);
+        return false;
+    }
+    bool Remove(IPv4Address address) override { return fake_.RemoveNeighbour(address); }
+    NeighbourCheck Check(IPv4Address address, const MacAddress& mac) override {
+        return fake_.CheckNeighbour(address, mac);
+    }
+    std::optional<ForeignNeighbourEntry> FindForeign(IPv4Address address) override {
+        return fake_.ForeignNeighbour(address);
+    }
+    std::optional<OwnNeighbourEntry> FindOwn(IPv4Address address) override {
+        for (const OwnNeighbourEntry& entry : fake_.OwnNeighbours())
+            if (entry.address == address) return entry;
+        return std::nullopt;
+    }
+
+private:
+    FakePlatform& fake_;
+};
+
+}  // namespace
+
+std::unique_ptr<NeighbourSession> FakePlatform::OpenNeighbourSession() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++neighbourSessionsOpened_;
+    }
+    return std::make_unique<FakeNeighbourSession>(*this);
+}
+
+int FakePlatform::NeighbourSessionsOpened() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return neighbourSessionsOpened_;
+}
+
+std::optional<HostRouters> FakePlatform::ListRouters() { return routers; }
 
 ArpProbeResult FakePlatform::ProbeArp(IPv4Address address, CancelEvent* cancel) {
     {

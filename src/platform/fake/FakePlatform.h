@@ -44,6 +44,13 @@ public:
     // Neighbour entries: whether setting / removing works (default: yes).
     std::function<bool(IPv4Address, const MacAddress&)> onSetNeighbour;
     std::function<bool(IPv4Address)> onRemoveNeighbour;
+    // Entries that are someone else's: setting an entry for one of their
+    // addresses is refused with kForeignEntryError and names the entry, and
+    // removing leaves them.
+    std::vector<ForeignNeighbourEntry> foreignNeighbours;
+    static constexpr uint32_t kForeignEntryError = 17;
+    // The host's own addresses and its routes' next hops; absent: unknown.
+    std::optional<HostRouters> routers = HostRouters{};
     // The ARP probe's answer; default: sent, nobody answered.
     std::function<ArpProbeResult(IPv4Address, CancelEvent*)> onProbeArp;
     std::function<bool(const std::string&)> onOpenUrl;          // default: opened
@@ -114,6 +121,9 @@ public:
     std::vector<std::string> LookedUpNames() const;
     int OsVersionQueries() const;
     int AdapterQueries() const;
+    int NeighbourSessionsOpened() const;
+    // The entry of `foreignNeighbours` for `address`, if any.
+    std::optional<ForeignNeighbourEntry> ForeignNeighbour(IPv4Address address) const;
     void ClearRecords();
 
     void WriteDebugString(const char* text) override;
@@ -147,6 +157,9 @@ public:
     bool RemoveNeighbour(IPv4Address address) override;
     NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) override;
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override;
+    // Its calls are the fake's own, and a refused set names the foreign entry.
+    std::unique_ptr<NeighbourSession> OpenNeighbourSession() override;
+    std::optional<HostRouters> ListRouters() override;
     ArpProbeResult ProbeArp(IPv4Address address, CancelEvent* cancel) override;
     FrameListenerResult ListenForFrames(const std::string& interfaceName, const MacAddress& sourcePrefix,
                                         unsigned sourcePrefixDigits) override;
@@ -186,6 +199,7 @@ private:
     int osVersionQueries_ = 0;
     int adapterQueries_ = 0;
     int echoSeriesOpened_ = 0;
+    int neighbourSessionsOpened_ = 0;
 };
 
 // Installs a fake for the lifetime of a scope.

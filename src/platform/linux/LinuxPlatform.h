@@ -53,6 +53,10 @@ public:
     bool RemoveNeighbour(IPv4Address address) override;
     NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) override;
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override;
+    // One rtnetlink socket for the session's life.
+    std::unique_ptr<NeighbourSession> OpenNeighbourSession() override;
+    // From one dump of the route tables.
+    std::optional<HostRouters> ListRouters() override;
     // Over a packet socket.
     ArpProbeResult ProbeArp(IPv4Address address, CancelEvent* cancel) override;
     // A packet socket with a classic BPF filter on the source MAC (CAP_NET_RAW).

@@ -4,15 +4,63 @@
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
+std::optional<IPv4Address> AddressAttribute(const nlattr* attribute) {
+    if (mnl_attr_get_payload_len(attribute) != sizeof(uint32_t)) return std::nullopt;
+    return IPv4Address(mnl_attr_get_u32(attribute));
+}
+
+int ReadNextHopAttribute(const nlattr* attribute, void* context) {
+    auto& route = *static_cast<NetlinkRoute*>(context);
+    if (mnl_attr_get_type(attribute) == RTA_GATEWAY)
+        if (const std::optional<IPv4Address> gateway = AddressAttribute(attribute)) route.gateways.push_back(*gateway);
+    return MNL_CB_OK;
+}
+
+// The next hops of RTA_MULTIPATH: one rtnexthop after another, each
+// followed by its own attributes within its length. A next hop that does
+// not fit ends the list; what came before it is kept.
+void ReadNextHops(const nlattr* multipath, NetlinkRoute& route) {
+    const auto* at = static_cast<const uint8_t*>(mnl_attr_get_payload(multipath));
+    size_t left = mnl_attr_get_payload_len(multipath);
+    while (left >= sizeof(rtnexthop)) {
+        rtnexthop hop;
+        std::memcpy(&hop, at, sizeof hop);
+        if (hop.rtnh_len < sizeof(rtnexthop) || hop.rtnh_len > left) return;
+        const auto* attributes = at + RTNH_ALIGN(sizeof(rtnexthop));
+        const size_t attributesLength = hop.rtnh_len - std::min<size_t>(hop.rtnh_len, RTNH_ALIGN(sizeof(rtnexthop)));
+        mnl_attr_parse_payload(attributes, attributesLength, ReadNextHopAttribute, &route);
+        const size_t step = RTNH_ALIGN(hop.rtnh_len);
+        if (step >= left) return;
+        at += step;
+        left -= step;
+    }
+}
+
 int ReadRouteAttribute(const nlattr* attribute, void* context) {
     auto& route = *static_cast<NetlinkRoute*>(context);
-    if (mnl_attr_get_type(attribute) == RTA_OIF && mnl_attr_validate(attribute, MNL_TYPE_U32) >= 0)
-        route.interfaceIndex = mnl_attr_get_u32(attribute);
+    switch (mnl_attr_get_type(attribute)) {
+        case RTA_OIF:
+            if (mnl_attr_validate(attribute, MNL_TYPE_U32) >= 0) route.interfaceIndex = mnl_attr_get_u32(attribute);
+            break;
+        case RTA_DST:
+            route.destination = AddressAttribute(attribute);
+            break;
+        case RTA_GATEWAY:
+            if (const std::optional<IPv4Address> gateway = AddressAttribute(attribute))
+                route.gateways.push_back(*gateway);
+            break;
+        case RTA_MULTIPATH:
+            ReadNextHops(attribute, route);
+            break;
+        default:
+            break;
+    }
     return MNL_CB_OK;
 }
 
@@ -38,10 +86,14 @@ bool AttributesFillMessage(const nlmsghdr* message, size_t headerSize) {
 
 int ReadRoute(const nlmsghdr* message, NetlinkReply& reply) {
     if (!HasHeader(message, sizeof(rtmsg)) || !AttributesFillMessage(message, sizeof(rtmsg))) return MNL_CB_ERROR;
+    const auto* header = static_cast<const rtmsg*>(mnl_nlmsg_get_payload(message));
     NetlinkRoute route;
-    route.unicast = static_cast<const rtmsg*>(mnl_nlmsg_get_payload(message))->rtm_type == RTN_UNICAST;
+    route.type = header->rtm_type;
+    route.unicast = header->rtm_type == RTN_UNICAST;
+    route.destinationLength = header->rtm_dst_len;
     const int result = mnl_attr_parse(message, sizeof(rtmsg), ReadRouteAttribute, &route);
     reply.route = route;
+    if (header->rtm_family == AF_INET) reply.routes.push_back(route);
     return result;
 }
 
@@ -75,6 +127,7 @@ int ReadNeighbour(const nlmsghdr* message, NetlinkReply& reply) {
     NetlinkNeighbour neighbour;
     neighbour.interfaceIndex = static_cast<uint32_t>(header->ndm_ifindex);
     neighbour.state = header->ndm_state;
+    neighbour.flags = header->ndm_flags;
     const int result = mnl_attr_parse(message, sizeof(ndmsg), ReadNeighbourAttribute, &neighbour);
     reply.neighbours.push_back(neighbour);
     return result;
@@ -138,6 +191,7 @@ NetlinkAnswer ReadNetlinkAnswer(const NetlinkReceive& receive, uint32_t sequence
         }
         NetlinkReply reply = ParseNetlinkReply(*datagram, sequence, portId);
         if (reply.route) answer.route = reply.route;
+        answer.routes.insert(answer.routes.end(), reply.routes.begin(), reply.routes.end());
         answer.neighbours.insert(answer.neighbours.end(), reply.neighbours.begin(), reply.neighbours.end());
         if (reply.status == NetlinkReply::Status::Acknowledged) {
             answer.status = NetlinkAnswer::Status::Acknowledged;

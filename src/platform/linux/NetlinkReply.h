@@ -16,8 +16,15 @@
 
 // A route message (RTM_NEWROUTE) of an answer.
 struct NetlinkRoute {
-    bool unicast = false;                   // the route's type is RTN_UNICAST
+    uint8_t type = 0;                        // RTN_*
+    bool unicast = false;                    // the route's type is RTN_UNICAST
     std::optional<uint32_t> interfaceIndex;  // its output interface (RTA_OIF)
+    // Its destination (RTA_DST) and prefix length; absent for a default route.
+    std::optional<IPv4Address> destination;
+    uint8_t destinationLength = 0;
+    // Every IPv4 next hop it names: its own gateway (RTA_GATEWAY) and each
+    // gateway of its multipath next hops (RTA_MULTIPATH), in order.
+    std::vector<IPv4Address> gateways;
 };
 
 // An IPv4 neighbour message (RTM_NEWNEIGH) of an answer: one entry of the
@@ -25,6 +32,7 @@ struct NetlinkRoute {
 struct NetlinkNeighbour {
     uint32_t interfaceIndex = 0;
     uint16_t state = 0;  // NUD_*
+    uint8_t flags = 0;   // NTF_*, as NTF_EXT_LEARNED
     std::optional<IPv4Address> address;
     std::optional<MacAddress> mac;    // absent unless 6 bytes long
     std::optional<uint8_t> protocol;  // who added it; absent when untold
@@ -42,6 +50,9 @@ struct NetlinkReply {
     int error = 0;
     // The last route message of the datagram, if it held one.
     std::optional<NetlinkRoute> route;
+    // Every IPv4 route message of the datagram, in order; those of other
+    // families are skipped.
+    std::vector<NetlinkRoute> routes;
     // The IPv4 neighbour messages of the datagram, in order; those of other
     // families are skipped.
     std::vector<NetlinkNeighbour> neighbours;
@@ -64,6 +75,8 @@ struct NetlinkAnswer {
     int error = 0;
     // The last route message of the answer, if it held one.
     std::optional<NetlinkRoute> route;
+    // The IPv4 route messages of every datagram, in order (a dump's routes).
+    std::vector<NetlinkRoute> routes;
     // The IPv4 neighbour messages of every datagram, in order.
     std::vector<NetlinkNeighbour> neighbours;
 };

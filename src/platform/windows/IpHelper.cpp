@@ -14,6 +14,7 @@ IpHelperCalls LoadIpHelperCalls() {
     find(calls.deleteIpNetEntry2, "DeleteIpNetEntry2");
     find(calls.getIpNetTable, "GetIpNetTable");
     find(calls.sendArp, "SendARP");
+    find(calls.getIpForwardTable, "GetIpForwardTable");
     calls.source = library;
     return calls;
 }

@@ -16,6 +16,7 @@ struct IpHelperCalls {
     using DeleteIpNetEntry2Call = DWORD(WINAPI*)(const MIB_IPNET_ROW2* row);
     using GetIpNetTableCall = DWORD(WINAPI*)(PMIB_IPNETTABLE table, PULONG size, BOOL sorted);
     using SendArpCall = DWORD(WINAPI*)(IPAddr destination, IPAddr source, PVOID mac, PULONG length);
+    using GetIpForwardTableCall = DWORD(WINAPI*)(PMIB_IPFORWARDTABLE table, PULONG size, BOOL sorted);
 
     // Each null where the library lacks it (CreateIpNetEntry2 and
     // DeleteIpNetEntry2 before Vista, and under Wine).
@@ -24,6 +25,7 @@ struct IpHelperCalls {
     DeleteIpNetEntry2Call deleteIpNetEntry2 = nullptr;
     GetIpNetTableCall getIpNetTable = nullptr;
     SendArpCall sendArp = nullptr;
+    GetIpForwardTableCall getIpForwardTable = nullptr;
     // Whatever the entry points live in, kept loaded as long as a copy of
     // the table is: a call left running on a helper thread keeps it too.
     std::shared_ptr<const void> source;

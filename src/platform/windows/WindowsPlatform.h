@@ -103,6 +103,9 @@ public:
     NeighbourCheck CheckNeighbour(IPv4Address address, const MacAddress& mac) override;
     // The journal's records; the interface is named by its index.
     std::vector<OwnNeighbourEntry> ListOwnNeighbours() override;
+    // The routes' next hops from GetIpForwardTable, the own addresses from
+    // the adapter list.
+    std::optional<HostRouters> ListRouters() override;
     // SendARP of the IP helper library: not sent when it is missing or
     // refuses (Wine: not supported).
     ArpProbeResult ProbeArp(IPv4Address address, CancelEvent* cancel) override;
