@@ -1163,12 +1163,17 @@ assert probes == [("0a:1b:2c:00:00:07", "10.213.7.78"), ("02:c0:a7:00:00:05", "1
         # The hosts' frames reached this host's adapter, but not the program.
         rx=$(($("$lab" exec host cat /sys/class/net/watch0/statistics/rx_packets) - rx_before))
         ((rx >= 40)) || fail "only $rx frames reached watch0: the bridge did not flood"
-        python3 - "$work/cli.out" <<'PY' || fail "watch --all: $(cat "$work/cli.out")"
+        # The two hosts send nothing to everyone (no ARP: each knows the
+        # other's MAC), so neither may be listed; whatever else the segment
+        # sends to everyone (a port's IGMP report, say) may be.
+        python3 - "$work/cli.out" "$a_mac" "$b_mac" <<'PY' || fail "watch --all: $(cat "$work/cli.out")"
 import json, sys
 objects = [json.loads(line) for line in open(sys.argv[1]).read().splitlines()]
-assert {o["mac"] for o in objects} == {"02:c0:a7:00:00:05"}, objects
-assert objects[0]["kind"] == "ARP probe" and objects[0]["target"] == "10.213.9.77", objects
-assert objects[0]["interface"] == "watch0", objects
+assert not {o["mac"] for o in objects} & set(sys.argv[2:]), objects
+device = [o for o in objects if o["mac"] == "02:c0:a7:00:00:05"]
+assert len(device) == 1, objects
+assert device[0]["kind"] == "ARP probe" and device[0]["target"] == "10.213.9.77", objects
+assert device[0]["interface"] == "watch0", objects
 PY
         after=$(adapter_state)
         [[ $after == "$before" ]] || fail "adapters changed: before $before, after $after"
