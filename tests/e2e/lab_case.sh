@@ -192,9 +192,15 @@ expect_refused_as_held() {
     grep -q "Ping '$device_ip'\|Arp probe" "$work/$1.log" && fail "the $1 run probed the address"
 }
 
-# No helper process is left on the host side.
+# No helper process is left on the host side (its closer of packet sockets
+# ends a moment after it).
 expect_no_helper_left() {
-    if pgrep -f "^$cli " >/dev/null; then fail "a helper is still running: $(pgrep -af "^$cli ")"; fi
+    local tries
+    for ((tries = 40; tries > 0; tries--)); do
+        pgrep -f "^$cli " >/dev/null || return 0
+        sleep 0.05
+    done
+    fail "a helper is still running: $(pgrep -af "^$cli ")"
 }
 
 # Our tag on the neighbour entries we add.

@@ -1,5 +1,7 @@
 #include "platform/linux/PacketSocket.h"
 
+#include "platform/linux/CloseAside.h"
+
 #include <arpa/inet.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -30,6 +32,10 @@ std::optional<PacketSocket> PacketSocket::Open(Framing framing) {
     const int descriptor = ::socket(AF_PACKET, type | SOCK_CLOEXEC, 0);
     if (descriptor < 0) return std::nullopt;
     return PacketSocket(descriptor);
+}
+
+PacketSocket::~PacketSocket() {
+    if (descriptor_.Valid()) CloseAside(descriptor_.Release());
 }
 
 bool PacketSocket::Filter(std::span<const sock_filter> program) {

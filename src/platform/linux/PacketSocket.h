@@ -33,6 +33,11 @@ public:
 
     // Nothing when no socket can be had; errno then says why.
     static std::optional<PacketSocket> Open(Framing framing);
+    // Leaves the socket's release to the kernel's own time (CloseAside), so
+    // that no run waits for it.
+    ~PacketSocket();
+    PacketSocket(PacketSocket&&) = default;
+    PacketSocket& operator=(PacketSocket&&) = delete;
 
     // Keeps every frame `program` rejects in the kernel; put in place
     // before Bind, so that no frame slips past it.
