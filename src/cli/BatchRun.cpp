@@ -2,6 +2,7 @@
 
 #include "assign/AssignmentJob.h"
 #include "cli/Commands.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <memory>
@@ -158,7 +159,8 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
                 if (!run->watch->Watching()) device.unwatched = run->watch->Unavailable();
             }
             run->job = std::make_unique<AssignmentJob>(AssignmentJob::Callbacks{
-                [this](SetIPEvent) { Wake(); }, [this, index = next](SetIPStage stage) { Note({index, stage, std::nullopt}); }});
+                [this](SetIPEvent) { Wake(); }, [this, index = next](SetIPStage stage) { Note({index, stage, std::nullopt}); }},
+                std::string(), JobServices(Platform::Current()));
             device.stage = DeviceState::Stage::Checking;
             device.started = BatchClock::now();
             run->job->Start(device.row.request);

@@ -292,7 +292,7 @@ TEST_F(CliTest, InterruptedAssignmentRemovesTheEntryItAdded) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return false;
     };
-    AssignmentJob job;
+    AssignmentJob job({}, {}, JobServices(*platform));
     job.Start(std::get<AssignmentRequest>(ReadAssignmentRequest("02C0A7A1B2C3", {192, 168, 1, 90})));
     // Interrupt once the job is in its loop, after the five test pings.
     for (int tries = 0; tries < 1000 && platform->EchoCalls().size() < 8; ++tries)
