@@ -14,3 +14,8 @@ uint32_t LastSystemError() {
     SystemServices* services = SystemServices::Current();
     return services ? services->GetLastError() : 0;
 }
+
+LocalTime CurrentLocalTime() {
+    SystemServices* services = SystemServices::Current();
+    return services ? services->GetLocalTime() : LocalTime{};
+}

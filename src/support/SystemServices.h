@@ -40,3 +40,5 @@ public:
 // The calling thread's last system error code, from the services in use; 0
 // when none are installed.
 uint32_t LastSystemError();
+// The local time, from the services in use; all zero when none are installed.
+LocalTime CurrentLocalTime();
