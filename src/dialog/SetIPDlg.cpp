@@ -221,7 +221,9 @@ void SetIPDlg::OnHomePageBtn() {
     if (text.empty()) text = view_.GetText(ControlIds::kAddress);
     // Where echo needs a right this process lacks, the job's helper asks.
     const std::string helper = services_.programs.GetJobHelperPath();
-    std::function<bool(const std::string&)> answers;
+    std::function<bool(const std::string&)> answers = [this](const std::string& address) {
+        return DeviceAnswersForHomePage(services_.network, services_.clock, services_.hostNames, address.c_str());
+    };
     if (!helper.empty() && !services_.network.GetNetworkRights().canSendEcho)
         answers = [this, &helper](const std::string& address) {
             return DeviceAnswersThroughHelper(services_.programs, services_.system, helper, address);
