@@ -1,13 +1,14 @@
 #include "assign/AssignmentJob.h"
 
-AssignmentJob::AssignmentJob(Callbacks callbacks, std::string helperProgram)
-    : callbacks_(std::move(callbacks)), helperProgram_(std::move(helperProgram)) {}
+AssignmentJob::AssignmentJob(Callbacks callbacks, std::string helperProgram, const JobServices& services)
+    : callbacks_(std::move(callbacks)), helperProgram_(std::move(helperProgram)), services_(services) {}
 
 AssignmentJob::~AssignmentJob() { Release(); }
 
 void AssignmentJob::Start(const AssignmentRequest& request) {
     Release();
-    runner_ = helperProgram_.empty() ? MakeLocalJobRunner(*this) : MakeHelperJobRunner(*this, helperProgram_);
+    runner_ = helperProgram_.empty() ? MakeLocalJobRunner(*this, services_)
+                                    : MakeHelperJobRunner(*this, helperProgram_, services_);
     runner_->Start(request);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "assign/JobRunner.h"
+#include "assign/JobServices.h"
 #include "assign/SetIP.h"
 #include "assign/SetIPListener.h"
 #include "values/AssignmentRequest.h"
@@ -34,9 +35,10 @@ public:
     };
 
     // With `helperProgram` empty the job runs in this process; otherwise in
-    // that program (Platform::GetJobHelperPath), which this process starts
-    // for each job and stops by closing its input.
-    explicit AssignmentJob(Callbacks callbacks = {}, std::string helperProgram = {});
+    // that program (Programs::GetJobHelperPath), which this process starts
+    // for each job and stops by closing its input. Every call into the
+    // system goes through `services`, which must outlive the job's worker.
+    AssignmentJob(Callbacks callbacks, std::string helperProgram, const JobServices& services);
     // Gives the job up without waiting; its worker finishes on its own.
     ~AssignmentJob();
     AssignmentJob(const AssignmentJob&) = delete;
@@ -77,6 +79,7 @@ private:
 
     Callbacks callbacks_;
     std::string helperProgram_;
+    JobServices services_;
     std::unique_ptr<JobRunner> runner_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -1,8 +1,8 @@
 #include "assign/HelperHomePage.h"
 
 #include "assign/HelperProtocol.h"
-#include "platform/Platform.h"
 #include "support/Log.h"
+#include "support/SystemServices.h"
 
 #include <chrono>
 
@@ -14,13 +14,13 @@ constexpr uint32_t kReapWaitMs = 2000;
 
 }  // namespace
 
-bool DeviceAnswersThroughHelper(const std::string& helperProgram, const std::string& address) {
+bool DeviceAnswersThroughHelper(Programs& programs, OperatingSystem& system, const std::string& helperProgram,
+                                const std::string& address) {
     LogScope log("HelperHomePage");
-    Platform& platform = Platform::Current();
-    std::unique_ptr<ChildProgram> child = platform.StartProgram(helperProgram, HelperHomeArguments(address));
+    std::unique_ptr<ChildProgram> child = programs.StartProgram(helperProgram, HelperHomeArguments(address));
     if (!child) {
         log.Error("Could not start the helper '%s': %s", helperProgram.c_str(),
-                  platform.GetErrorMessage(platform.GetLastError()).value_or("").c_str());
+                  system.GetErrorMessage(LastSystemError()).value_or("").c_str());
         return false;
     }
     bool found = false;

@@ -4,11 +4,11 @@
 // Closing its input stops it; it removes its entry before it ends.
 #include "assign/HelperProtocol.h"
 #include "assign/JobRunner.h"
-#include "platform/Platform.h"
 #include "support/Format.h"
 #include "support/Log.h"
 #include "support/Macros.h"
 #include "support/StringIds.h"
+#include "support/SystemServices.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -31,10 +31,9 @@ SetIPFailure HelperEndFailure(const std::string& helper, const std::optional<Pro
 
 // Why the helper could not be started: a user who may not run it is told
 // how to be allowed to; anything else in the system's words.
-std::string NotStartedReason(const std::string& helper, uint32_t code) {
-    Platform& platform = Platform::Current();
-    if (platform.IsPermissionError(code)) return LoadTextWithMacros(kIdsHelperNotAllowed, "PROGRAM=%s", helper.c_str());
-    std::string reason = platform.GetErrorMessage(code).value_or(FormatText("error %u", static_cast<unsigned>(code)));
+std::string NotStartedReason(OperatingSystem& system, const std::string& helper, uint32_t code) {
+    if (system.IsPermissionError(code)) return LoadTextWithMacros(kIdsHelperNotAllowed, "PROGRAM=%s", helper.c_str());
+    std::string reason = system.GetErrorMessage(code).value_or(FormatText("error %u", static_cast<unsigned>(code)));
     // A macro value ends at a ';'.
     std::replace(reason.begin(), reason.end(), ';', ',');
     return LoadTextWithMacros(kIdsHelperNotStarted, "PROGRAM=%s;REASON=%s", helper.c_str(), reason.c_str());
@@ -142,7 +141,8 @@ void Pump(const std::shared_ptr<Shared>& shared) {
 
 class HelperJobRunner final : public JobRunner {
 public:
-    HelperJobRunner(JobReports& reports, const std::string& helper) : reports_(reports), helper_(helper) {}
+    HelperJobRunner(JobReports& reports, const std::string& helper, const JobServices& services)
+        : reports_(reports), helper_(helper), services_(services) {}
 
     ~HelperJobRunner() override {
         if (!shared_) return;
@@ -153,19 +153,18 @@ public:
 
     void Start(const AssignmentRequest& request) override {
         LogScope log("HelperJob::Start");
-        Platform& platform = Platform::Current();
-        std::unique_ptr<ChildProgram> child = platform.StartProgram(helper_, HelperSetArguments(request));
+        std::unique_ptr<ChildProgram> child = services_.programs.StartProgram(helper_, HelperSetArguments(request));
         if (!child) {
-            const uint32_t code = platform.GetLastError();
+            const uint32_t code = LastSystemError();
             log.Error("Could not start the helper '%s', error %u", helper_.c_str(), static_cast<unsigned>(code));
-            reports_.OnOutcome(SetIPEvent::Failed, {kIdsNeighbourEntryFailed, NotStartedReason(helper_, code)});
+            reports_.OnOutcome(SetIPEvent::Failed, {kIdsNeighbourEntryFailed, NotStartedReason(services_.system, helper_, code)});
             return;
         }
         shared_ = std::make_shared<Shared>();
         shared_->helper = helper_;
         shared_->child = std::move(child);
         shared_->reports = &reports_;
-        if (!platform.StartThread([shared = shared_] { Pump(shared); })) {
+        if (!services_.threads.StartThread([shared = shared_] { Pump(shared); })) {
             log.Error("Could not start the helper's reader");
             shared_->child->Kill();
             LetGo();
@@ -216,11 +215,13 @@ private:
 
     JobReports& reports_;
     std::string helper_;
+    JobServices services_;
     std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace
 
-std::unique_ptr<JobRunner> MakeHelperJobRunner(JobReports& reports, const std::string& helperProgram) {
-    return std::make_unique<HelperJobRunner>(reports, helperProgram);
+std::unique_ptr<JobRunner> MakeHelperJobRunner(JobReports& reports, const std::string& helperProgram,
+                                               const JobServices& services) {
+    return std::make_unique<HelperJobRunner>(reports, helperProgram, services);
 }

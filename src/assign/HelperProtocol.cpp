@@ -1,7 +1,7 @@
 #include "assign/HelperProtocol.h"
 
 #include "assign/HelperWire.h"
-#include "platform/Platform.h"
+#include "platform/Programs.h"
 #include "support/Log.h"
 
 #include <nlohmann/json.hpp>

@@ -4,6 +4,7 @@
 // JobReports.
 #pragma once
 
+#include "assign/JobServices.h"
 #include "assign/SetIP.h"
 #include "assign/SetIPListener.h"
 #include "values/AssignmentRequest.h"
@@ -40,6 +41,9 @@ public:
     virtual SetIPNetworkReport NetworkReport() const = 0;
 };
 
-std::unique_ptr<JobRunner> MakeLocalJobRunner(JobReports& reports);
-// The job runs in `helperProgram` (addrix-cli set --json), which it reads.
-std::unique_ptr<JobRunner> MakeHelperJobRunner(JobReports& reports, const std::string& helperProgram);
+// The job runs in this process, through `services`.
+std::unique_ptr<JobRunner> MakeLocalJobRunner(JobReports& reports, const JobServices& services);
+// The job runs in `helperProgram` (addrix-cli set --json), which it starts
+// and reads through `services`.
+std::unique_ptr<JobRunner> MakeHelperJobRunner(JobReports& reports, const std::string& helperProgram,
+                                               const JobServices& services);

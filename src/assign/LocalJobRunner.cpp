@@ -6,11 +6,11 @@ namespace {
 
 class LocalJobRunner final : public JobRunner, private SetIPListener {
 public:
-    explicit LocalJobRunner(JobReports& reports) : reports_(reports) {}
+    LocalJobRunner(JobReports& reports, const JobServices& services) : reports_(reports), services_(services) {}
     ~LocalJobRunner() override { Release(); }
 
     void Start(const AssignmentRequest& request) override {
-        job_ = new SetIP;
+        job_ = new SetIP(services_);
         job_->AddListener(this, 0);
         job_->SetStageCallback([this](SetIPStage stage) { reports_.OnStage(stage); });
         job_->Set(request);
@@ -47,12 +47,13 @@ private:
     }
 
     JobReports& reports_;
+    JobServices services_;
     SetIP* job_ = nullptr;
     SetIPNetworkReport networkReport_;
 };
 
 }  // namespace
 
-std::unique_ptr<JobRunner> MakeLocalJobRunner(JobReports& reports) {
-    return std::make_unique<LocalJobRunner>(reports);
+std::unique_ptr<JobRunner> MakeLocalJobRunner(JobReports& reports, const JobServices& services) {
+    return std::make_unique<LocalJobRunner>(reports, services);
 }

@@ -7,6 +7,7 @@
 #include "support/Log.h"
 #include "support/Macros.h"
 #include "support/StringIds.h"
+#include "support/SystemServices.h"
 
 #include <algorithm>
 #include <iterator>
@@ -32,6 +33,8 @@ std::string ForeignEntryText(const ForeignNeighbourEntry& entry) {
 
 }  // namespace
 
+SetIP::SetIP(const JobServices& services) : Thread(services.threads), services_(services) {}
+
 void SetIP::Set(const std::string& serialNumber, const std::string& address, uint32_t intervalMs) {
     LogScope log("SetIP::Set");
     log.Trace("Set '%s', to '%s'", serialNumber.c_str(), address.c_str());
@@ -54,7 +57,7 @@ void SetIP::Set(const AssignmentRequest& request) {
 
 void SetIP::Begin(uint32_t intervalMs) {
     intervalMs_ = std::clamp<uint32_t>(intervalMs, 1, kEchoWindowMs);
-    cancel_ = Platform::Current().CreateCancelEvent();
+    cancel_ = services_.network.CreateCancelEvent();
     running = true;
     // Without a worker no outcome would ever arrive.
     if (!Start(0)) Fail(kIdsNeighbourEntryFailed);
@@ -90,7 +93,7 @@ bool SetIP::MultiPing(EchoSeries& echo, IPv4Address address, int count) {
     const std::string text = address.ToText();
     for (int attempt = 0; attempt < count && running; ++attempt) {
         log.Debug("Ping '%s'", text.c_str());
-        if (Zorvel::Ping(echo, address, kEchoTimeoutMs, kTestPayloadSize, cancel_.get())) {
+        if (Zorvel::Ping(echo, services_.clock, address, kEchoTimeoutMs, kTestPayloadSize, cancel_.get())) {
             log.Trace("'%s' exists", text.c_str());
             return true;
         }
@@ -110,7 +113,7 @@ void SetIP::RemoveOrphanedEntry(IPv4Address address) {
 
 SetIP::ProbeVerdict SetIP::ProbeWithArp(IPv4Address address, const MacAddress& device) {
     LogScope log("SetIP::ProbeWithArp");
-    const ArpProbeResult probe = Zorvel::ArpProbe(address, cancel_.get());
+    const ArpProbeResult probe = Zorvel::ArpProbe(services_.network, address, cancel_.get());
     if (probe.status == ArpProbeResult::Status::Cancelled || !running) return ProbeVerdict::Cancelled;
     if (probe.status == ArpProbeResult::Status::NotSent) return ProbeVerdict::NotSent;
     ProbeVerdict verdict = ProbeVerdict::Free;
@@ -140,17 +143,17 @@ void SetIP::Fail(unsigned messageId, std::string reason) {
 
 bool SetIP::HoldEntry(IPv4Address address) {
     LogScope log("SetIP::HoldEntry");
-    Platform& platform = Platform::Current();
+    TickClock& clock = services_.clock;
     NeighbourCheck check = neighbours_->Check(address, *mac_);
     if (check == NeighbourCheck::NoRoute) {
         log.Trace("No route to '%s', waiting for the network", addressText.c_str());
         EnterStage(SetIPStage::WaitingForNetwork);
-        const uint32_t since = platform.GetTickCount();
+        const uint32_t since = clock.GetTickCount();
         while (running && check == NeighbourCheck::NoRoute) {
             cancel_->WaitFor(kNetworkPollMs);
             check = neighbours_->Check(address, *mac_);
         }
-        const uint32_t missingMs = platform.GetTickCount() - since;
+        const uint32_t missingMs = clock.GetTickCount() - since;
         networkMissingMs_ += missingMs;
         if (!running) return false;
         log.Trace("Route to '%s' back after %u ms", addressText.c_str(), static_cast<unsigned>(missingMs));
@@ -168,20 +171,20 @@ bool SetIP::PingUntilAnswered(EchoSeries& echo, IPv4Address address) {
     if (intervalMs_ < kEchoTimeoutMs) return PingOverlapping(echo, address);
     for (size_t attempt = 0; running && HoldEntry(address); ++attempt) {
         const uint16_t payloadSize = kAssignmentPayloadSizes[attempt % std::size(kAssignmentPayloadSizes)];
-        if (Zorvel::Ping(echo, address, kEchoTimeoutMs, payloadSize, cancel_.get())) return true;
+        if (Zorvel::Ping(echo, services_.clock, address, kEchoTimeoutMs, payloadSize, cancel_.get())) return true;
     }
     return false;
 }
 
 bool SetIP::PingOverlapping(EchoSeries& echo, IPv4Address address) {
-    Platform& platform = Platform::Current();
+    TickClock& clock = services_.clock;
     // One request every interval; between them the job listens for the
     // answer to any request still in its window.
     for (size_t attempt = 0; running && HoldEntry(address); ++attempt) {
         const uint16_t payloadSize = kAssignmentPayloadSizes[attempt % std::size(kAssignmentPayloadSizes)];
-        const uint32_t sentTick = platform.GetTickCount();
+        const uint32_t sentTick = clock.GetTickCount();
         Zorvel::PingInSeries(echo, address, kEchoTimeoutMs, payloadSize);
-        auto restOfInterval = [&] { return intervalMs_ - std::min(intervalMs_, platform.GetTickCount() - sentTick); };
+        auto restOfInterval = [&] { return intervalMs_ - std::min(intervalMs_, clock.GetTickCount() - sentTick); };
         if (echo.AwaitReply(restOfInterval(), cancel_.get())) return true;
         // The wait ends early when no request is left waiting: the rest of
         // the interval is quiet.
@@ -196,7 +199,7 @@ int32_t SetIP::Run(uintptr_t) {
     const char* mac = macText.c_str();
 
     log.Trace("Test ip address '%s'", address);
-    const uint32_t resolved = address_ ? address_->GetNetworkOrder() : IpAddress::FromText(address).GetAddress();
+    const uint32_t resolved = address_ ? address_->GetNetworkOrder() : IpAddress::FromText(services_.hostNames, address).GetAddress();
     if (resolved == IpAddress::kNone || resolved == IpAddress::kUnresolved) {
         log.Error("Failed do get address");
         Fail(kIdsNeighbourEntryFailed);
@@ -216,13 +219,13 @@ int32_t SetIP::Run(uintptr_t) {
 
     // Held for the whole run: no other run probes, sets or removes an entry
     // for this address meanwhile.
-    const std::unique_ptr<AddressLock> lock = Platform::Current().LockAddress(target);
+    const std::unique_ptr<AddressLock> lock = services_.network.LockAddress(target);
     if (!lock) {
         // A lock that could not be had at all says nothing of other runs.
-        const uint32_t error = Platform::Current().GetLastError();
+        const uint32_t error = LastSystemError();
         if (error != 0) {
             log.Error("Cannot lock address '%s', error %u", address, static_cast<unsigned>(error));
-            Fail(kIdsNeighbourEntryFailed, RefusalReason(error));
+            Fail(kIdsNeighbourEntryFailed, RefusalReason(error, services_.system, services_.network, services_.programs));
             return 0;
         }
         log.Error("Address '%s' is held by another run, cannot use address", address);
@@ -230,7 +233,7 @@ int32_t SetIP::Run(uintptr_t) {
         return 0;
     }
     // One channel to the neighbour table for the whole run.
-    neighbours_ = Platform::Current().OpenNeighbourSession();
+    neighbours_ = services_.network.OpenNeighbourSession();
     if (!neighbours_) {
         log.Error("No access to the neighbour table for '%s'", address);
         Fail(kIdsNeighbourEntryFailed);
@@ -246,7 +249,7 @@ int32_t SetIP::Run(uintptr_t) {
     // Every echo request of the run, the test pings and the assignment
     // pings at any interval, goes through this one socket. Unanswered pings
     // prove nothing where none could be sent.
-    const std::unique_ptr<EchoSeries> echo = Platform::Current().OpenEchoSeries(resolved);
+    const std::unique_ptr<EchoSeries> echo = services_.network.OpenEchoSeries(resolved);
     if (!echo) {
         log.Error("Cannot send echo requests, cannot check address '%s'", address);
         Fail(kIdsEchoNotPossible);
@@ -278,11 +281,11 @@ int32_t SetIP::Run(uintptr_t) {
     log.Trace("Address '%s' is available, set '%s' to this address", address, mac);
     std::optional<ForeignNeighbourEntry> foreign;
     if (!Zorvel::ArpAdd(*neighbours_, target, *mac_, foreign)) {
-        const uint32_t error = Platform::Current().GetLastError();
+        const uint32_t error = LastSystemError();
         if (foreign) {
             FailForForeignEntry(*foreign);
         } else {
-            Fail(kIdsNeighbourEntryFailed, error != 0 ? RefusalReason(error) : std::string());
+            Fail(kIdsNeighbourEntryFailed, error != 0 ? RefusalReason(error, services_.system, services_.network, services_.programs) : std::string());
         }
         log.Trace("Done");
         return 0;

@@ -9,9 +9,10 @@
 // for the front ends.
 #pragma once
 
+#include "assign/JobServices.h"
 #include "assign/SetIPNotifier.h"
 #include "assign/Thread.h"
-#include "platform/Platform.h"
+#include "platform/Network.h"
 #include "values/AssignmentRequest.h"
 #include "values/IPv4Address.h"
 #include "values/MacAddress.h"
@@ -46,7 +47,9 @@ struct SetIPNetworkReport {
 
 class SetIP : public SetIPNotifier, public Thread {
 public:
-    SetIP() = default;
+    // Every call the job makes into the system goes through `services`,
+    // which must outlive the worker.
+    explicit SetIP(const JobServices& services);
     ~SetIP() override = default;
 
     // Each echo request waits this long for its answer.
@@ -111,6 +114,7 @@ private:
     void Begin(uint32_t intervalMs);
     void EnterStage(SetIPStage stage);
 
+    JobServices services_;
     // The texts of the log lines: the MAC as XX-XX-XX-XX-XX-XX and the
     // address as given.
     std::string macText;

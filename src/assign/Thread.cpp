@@ -1,9 +1,8 @@
 #include "assign/Thread.h"
 
-#include "platform/Platform.h"
 #include "support/Log.h"
 
-Thread::Thread() {
+Thread::Thread(Threads& threads) : threads_(threads) {
     LogScope log("Thread::Thread");
     log.Debug("Create");
 }
@@ -24,7 +23,7 @@ bool Thread::Start(uintptr_t startParam) {
     exitCode = 0;
     param = startParam;
 
-    if (!Platform::Current().StartThread([this] { ThreadStarter(this); })) {
+    if (!threads_.StartThread([this] { ThreadStarter(this); })) {
         log.Error("Failed to start thread");
         stoppedEvent.Set();
         startFailed = true;

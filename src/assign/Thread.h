@@ -3,12 +3,14 @@
 #pragma once
 
 #include "assign/ManualResetEvent.h"
+#include "platform/Threads.h"
 
 #include <cstdint>
 
 class Thread {
 public:
-    Thread();
+    // The worker is started through `threads`.
+    explicit Thread(Threads& threads);
     // Neither waits for nor stops the worker.
     virtual ~Thread();
     Thread(const Thread&) = delete;
@@ -38,5 +40,6 @@ protected:
     ManualResetEvent destroyEvent;
 
 private:
+    Threads& threads_;
     bool workerStarted_ = false;
 };

@@ -40,7 +40,8 @@ double DeviceState::Seconds(BatchClock::time_point now) const {
     return std::chrono::duration<double>((stage == Stage::Done ? ended : now) - started).count();
 }
 
-BatchRun::BatchRun(std::vector<DeviceListRow> rows, BatchSettings settings) : settings_(settings) {
+BatchRun::BatchRun(std::vector<DeviceListRow> rows, BatchSettings settings, const JobServices& services)
+    : settings_(settings), services_(services) {
     for (DeviceListRow& row : rows) {
         DeviceState device;
         device.row = std::move(row);
@@ -153,12 +154,13 @@ std::vector<DeviceState> BatchRun::Run(BatchProgress& progress, bool& allStopped
             // The watch first, so that it sees the device's first frames.
             if (settings_.watchDevices) {
                 run->watch = std::make_unique<DeviceSeenWatch>(
-                    device.row.request.device,
+                    services_.network, device.row.request.device,
                     [this, index = next](const DeviceSighting& sighting) { Note({index, std::nullopt, sighting}); });
                 if (!run->watch->Watching()) device.unwatched = run->watch->Unavailable();
             }
             run->job = std::make_unique<AssignmentJob>(AssignmentJob::Callbacks{
-                [this](SetIPEvent) { Wake(); }, [this, index = next](SetIPStage stage) { Note({index, stage, std::nullopt}); }});
+                [this](SetIPEvent) { Wake(); }, [this, index = next](SetIPStage stage) { Note({index, stage, std::nullopt}); }},
+                std::string(), services_);
             device.stage = DeviceState::Stage::Checking;
             device.started = BatchClock::now();
             run->job->Start(device.row.request);

@@ -12,6 +12,7 @@
 
 #include "cli/DeviceList.h"
 #include "cli/DeviceSeen.h"
+#include "assign/JobServices.h"
 #include "assign/Outcome.h"
 
 #include <chrono>
@@ -79,8 +80,9 @@ struct BatchSettings {
 
 class BatchRun {
 public:
-    // Each row's request carries its own interval and time-out.
-    BatchRun(std::vector<DeviceListRow> rows, BatchSettings settings);
+    // Each row's request carries its own interval and time-out. The jobs
+    // and the watches for their devices are handed `services`.
+    BatchRun(std::vector<DeviceListRow> rows, BatchSettings settings, const JobServices& services);
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
@@ -115,6 +117,7 @@ private:
     void Finish(Running& running, Outcome outcome, bool& allStopped);
 
     BatchSettings settings_;
+    JobServices services_;
     std::vector<DeviceState> devices_;
     std::mutex mutex_;
     std::condition_variable changed_;

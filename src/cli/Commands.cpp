@@ -11,11 +11,11 @@
 #include "net/FileVersionText.h"
 #include "net/HomePage.h"
 #include "net/NetworkRightsWarning.h"
-#include "platform/Platform.h"
 #include "platform/SignalWatcher.h"
 #include "support/Log.h"
 #include "support/Macros.h"
 #include "support/StringIds.h"
+#include "support/SystemServices.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +30,7 @@ namespace AddrixCli {
 namespace {
 
 // A message the dialog shows by id, as stored (no macros).
-std::string StoredText(unsigned id) { return Platform::Current().LoadStringResource(id); }
+std::string StoredText(unsigned id) { return LoadStoredText(id); }
 
 std::string AddressMessage(unsigned id, const std::string& address) {
     return LoadTextWithMacros(id, "IPADDRESS=%s", address.c_str());
@@ -44,9 +44,8 @@ std::string RefusalMessage(const InputRefusal& refusal) {
 
 // Without these rights every echo goes unanswered and no entry is added:
 // the job would wait out its time for nothing.
-bool HasNetworkRights(const CommandLine& line, bool needsNeighbours, std::ostream& err) {
-    const std::string warning =
-        NetworkRightsWarning(Platform::Current().GetNetworkRights(), needsNeighbours, line.program);
+bool HasNetworkRights(Network& network, const CommandLine& line, bool needsNeighbours, std::ostream& err) {
+    const std::string warning = NetworkRightsWarning(network.GetNetworkRights(), needsNeighbours, line.program);
     if (warning.empty()) return true;
     err << warning << "\n";
     return false;
@@ -105,7 +104,7 @@ CheckedInput CheckSetInput(const std::string& typedSerialNumber, const std::stri
     return input;
 }
 
-int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int Set(const CliServices& services, const CommandLine& line, std::ostream& out, std::ostream& err) {
     LogScope log("AddrixCli::Set");
     CheckedInput input =
         CheckSetInput(line.serialNumber, line.address, line.intervalMs, std::chrono::seconds(line.timeoutSeconds));
@@ -114,14 +113,14 @@ int Set(const CommandLine& line, std::ostream& out, std::ostream& err) {
         err << *input.refusal << "\n";
         return kExitInvalidInput;
     }
-    if (!HasNetworkRights(line, true, err)) return kExitToolFailure;
+    if (!HasNetworkRights(services.network, line, true, err)) return kExitToolFailure;
     const std::string& serial = input.serialNumber;
     const std::string& address = input.address;
     log.Trace("Set device '%s' to ip address '%s'", serial.c_str(), address.c_str());
 
     // A batch of one, run by the same supervisor. The watcher comes first:
     // the job's worker must inherit the blocked signals.
-    BatchRun run({DeviceListRow{0, *input.request, {}}}, {1, true});
+    BatchRun run({DeviceListRow{0, *input.request, {}}}, {1, true}, services.Job());
     SignalWatcher signals([&run](int signal) { run.Interrupt(signal); });
     // A program that runs set as its helper stops it by closing the pipe,
     // and so does its own end, however it comes.
@@ -159,11 +158,11 @@ std::optional<std::vector<DeviceListRow>> ReadCheckedList(const CommandLine& lin
 
 }  // namespace
 
-int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err, bool outIsTerminal) {
+int Batch(const CliServices& services, const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     LogScope log("AddrixCli::Batch");
     std::optional<std::vector<DeviceListRow>> rows = ReadCheckedList(line, in, err);
     if (!rows) return kExitInvalidInput;
-    if (!HasNetworkRights(line, true, err)) return kExitToolFailure;
+    if (!HasNetworkRights(services.network, line, true, err)) return kExitToolFailure;
     // The report's file is made once nothing else can refuse the run, so
     // that a refused run leaves none, and before anything starts, so that a
     // wrong path stops the batch while nothing has been done yet.
@@ -177,9 +176,9 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     }
     log.Trace("%zu devices, %u at once", rows->size(), line.parallel);
 
-    const std::optional<std::string> unseen = WhyDevicesCannotBeSeen();
+    const std::optional<std::string> unseen = WhyDevicesCannotBeSeen(services.network);
     if (unseen) err << CannotSeeText(*unseen) << "\n";
-    BatchRun run(std::move(*rows), {line.parallel, !unseen.has_value()});
+    BatchRun run(std::move(*rows), {line.parallel, !unseen.has_value()}, services.Job());
     // The watcher comes first: the jobs' workers must inherit the blocked signals.
     SignalWatcher signals([&run](int signal) { run.Interrupt(signal); });
     const ProgressStyle style = line.json ? ProgressStyle::Json
@@ -209,7 +208,7 @@ int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     return status;
 }
 
-int Home(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int Home(const CliServices& services, const CommandLine& line, std::ostream& out, std::ostream& err) {
     LogScope log("AddrixCli::Home");
     const std::optional<AddressFields> fields = AddressFieldsFromText(line.address);
     if (!fields) {
@@ -224,9 +223,11 @@ int Home(const CommandLine& line, std::ostream& out, std::ostream& err) {
         err << AddressMessage(kIdsAddressNotValid, address) << "\n";
         return kExitInvalidInput;
     }
-    if (!HasNetworkRights(line, false, err)) return kExitToolFailure;
+    if (!HasNetworkRights(services.network, line, false, err)) return kExitToolFailure;
 
-    const std::optional<std::string> url = FindHomePage(log, address);
+    const std::optional<std::string> url = FindHomePage(log, address, [&services](const std::string& text) {
+        return DeviceAnswersForHomePage(services.network, services.clock, services.hostNames, text.c_str());
+    });
     if (!url) {
         if (line.json) {
             out << HomeJson(address, false, kExitNoDevice) << std::endl;
@@ -238,11 +239,11 @@ int Home(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (!line.json) out << *url << std::endl;
     int status = kExitDone;
     // The browser gets none of this program's rights, whatever it inherits.
-    if (line.openBrowser && !Platform::Current().DropNetworkRights()) {
+    if (line.openBrowser && !services.programs.DropNetworkRights()) {
         log.Error("Could not give up the network rights before launching the browser");
         err << StoredText(kIdsBrowserNotLaunched) << "\n";
         status = kExitToolFailure;
-    } else if (line.openBrowser && !Platform::Current().OpenUrl(*url)) {
+    } else if (line.openBrowser && !services.programs.OpenUrl(*url)) {
         log.Error("Could not launch web browser");
         err << StoredText(kIdsBrowserNotLaunched) << "\n";
         status = kExitToolFailure;
@@ -251,11 +252,11 @@ int Home(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return status;
 }
 
-int Clean(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int Clean(const CliServices& services, const CommandLine& line, std::ostream& out, std::ostream& err) {
     LogScope log("AddrixCli::Clean");
-    Platform& platform = Platform::Current();
+    Network& network = services.network;
     // Only the neighbour table is changed: no echo is sent.
-    NetworkRights rights = platform.GetNetworkRights();
+    NetworkRights rights = network.GetNetworkRights();
     rights.canSendEcho = true;
     const std::string warning = NetworkRightsWarning(rights, true, line.program);
     if (!warning.empty()) {
@@ -263,22 +264,22 @@ int Clean(const CommandLine& line, std::ostream& out, std::ostream& err) {
         return kExitToolFailure;
     }
     int status = kExitDone;
-    for (const OwnNeighbourEntry& entry : platform.ListOwnNeighbours()) {
+    for (const OwnNeighbourEntry& entry : network.ListOwnNeighbours()) {
         const std::string address = entry.address.ToText();
         const std::string mac = entry.mac.ToText();
         // A run holds its address's lock for its whole life, and the kernel
         // frees it when the run dies: a lock that can be taken means that
         // no run owns the entry. Held while the entry goes, so that no run
         // can start on the address meanwhile.
-        std::unique_ptr<AddressLock> lock = platform.LockAddress(entry.address);
-        if (!lock && platform.GetLastError() != 0) {
+        std::unique_ptr<AddressLock> lock = network.LockAddress(entry.address);
+        if (!lock && LastSystemError() != 0) {
             // Not held: the lock itself is out of reach, so whether a run
             // owns the entry cannot be told; it stays.
-            const uint32_t code = platform.GetLastError();
+            const uint32_t code = LastSystemError();
             log.Error("Could not take the lock of '%s', error %u; keeping its entry", address.c_str(),
                       static_cast<unsigned>(code));
             err << "addrix-cli: cannot take the lock of " << address << ", so its entry stays: "
-                << RefusalReason(code) << "\n";
+                << RefusalReason(code, services.system, network, services.programs) << "\n";
             status = kExitToolFailure;
             continue;
         }
@@ -289,7 +290,7 @@ int Clean(const CommandLine& line, std::ostream& out, std::ostream& err) {
         }
         log.Trace("Removing orphaned entry '%s' for '%s' on '%s'", address.c_str(), mac.c_str(),
                   entry.interfaceName.c_str());
-        if (!platform.RemoveNeighbour(entry.address)) {
+        if (!network.RemoveNeighbour(entry.address)) {
             log.Error("Could not remove the entry '%s' for '%s' on '%s'", address.c_str(), mac.c_str(),
                       entry.interfaceName.c_str());
             err << "addrix-cli: could not remove " << address << " lladdr " << mac << " dev " << entry.interfaceName
@@ -302,13 +303,13 @@ int Clean(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return status;
 }
 
-int Version(std::ostream& out) {
+int Version(Programs& programs, std::ostream& out) {
     // The About box's text line as its templates hold it, with the same
     // macros applied: the application's, then VERSION.
     std::string line = "APP_NAME VERSION";
     MacroList macros;
     AddApplicationMacros(macros);
-    macros.Append("VERSION", GetFileVersionText());
+    macros.Append("VERSION", GetFileVersionText(programs));
     ApplyMacros(line, macros);
     out << line << std::endl;
     return kExitDone;

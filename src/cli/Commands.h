@@ -1,9 +1,11 @@
 // The commands of addrix-cli. Each returns the process's exit status;
-// message texts go to `out` (outcomes) and `err` (refused input).
+// message texts go to `out` (outcomes) and `err` (refused input). Each
+// reaches the system through the services it is handed.
 #pragma once
 
 #include "assign/HelperWire.h"
 #include "assign/Outcome.h"
+#include "cli/CliServices.h"
 #include "cli/CommandLine.h"
 #include "values/AssignmentRequest.h"
 
@@ -38,26 +40,26 @@ constexpr uint32_t kStopWaitMs = HelperWire::kStopWaitMs;
 // its time runs out, or a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
 // cancels it. The outcome is written once the job has ended and removed
 // its neighbour entry.
-int Set(const CommandLine& line, std::ostream& out, std::ostream& err);
+int Set(const CliServices& services, const CommandLine& line, std::ostream& out, std::ostream& err);
 
 // "batch": reads and checks the whole device list (from `in` for "-"),
 // then assigns every device as "set" does, several at once, showing the
 // progress on `out`, redrawn in place when `outIsTerminal`.
-int Batch(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err, bool outIsTerminal);
+int Batch(const CliServices& services, const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err, bool outIsTerminal);
 
 // "home": checks the address as the dialog's address check does (incomplete
 // 203, not valid 211, a multicast or reserved address too), then up to four
 // pings, then the device's home-page URL.
-int Home(const CommandLine& line, std::ostream& out, std::ostream& err);
+int Home(const CliServices& services, const CommandLine& line, std::ostream& out, std::ostream& err);
 
 // "clean": removes every neighbour entry with our tag that no live run owns
 // (its address lock can be taken), writing one line for each to `out`:
 // "removed ADDRESS lladdr MAC dev INTERFACE". Entries of live runs and
 // entries without the tag stay. 1 when an entry could not be removed.
-int Clean(const CommandLine& line, std::ostream& out, std::ostream& err);
+int Clean(const CliServices& services, const CommandLine& line, std::ostream& out, std::ostream& err);
 
 // "--version": the line of the About box, the application name and the file
 // version ("TARVIK Addrix 1.00.005.000"), filled in as the About box fills it.
-int Version(std::ostream& out);
+int Version(Programs& programs, std::ostream& out);
 
 }  // namespace AddrixCli

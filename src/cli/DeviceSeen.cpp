@@ -18,13 +18,13 @@ std::string UnavailableText(FrameListenerResult::Status status) {
 
 }  // namespace
 
-DeviceSeenWatch::DeviceSeenWatch(const MacAddress& device, OnSeen onSeen)
-    : device_(device), onSeen_(std::move(onSeen)), stop_(Platform::Current().CreateCancelEvent()) {
+DeviceSeenWatch::DeviceSeenWatch(Network& network, const MacAddress& device, OnSeen onSeen)
+    : device_(device), onSeen_(std::move(onSeen)), stop_(network.CreateCancelEvent()) {
     if (!stop_) {
         unavailable_ = "no packet socket could be opened";
         return;
     }
-    FrameListenerResult opened = Platform::Current().ListenForFrames("", device, 12);
+    FrameListenerResult opened = network.ListenForFrames("", device, 12);
     if (opened.status != FrameListenerResult::Status::Ok) {
         unavailable_ = UnavailableText(opened.status);
         return;
@@ -75,7 +75,7 @@ void DeviceSeenWatch::Run(std::unique_ptr<FrameListener> listener) {
         // honest. A frame to this host alone is the device answering the job,
         // which the job reports itself.
         if (!frame || frame->source != device_ || !frame->toGroup) continue;
-        const DeviceSighting sighting{frame->kind, DeviceFrameDetails(*frame), Platform::Current().GetLocalTime()};
+        const DeviceSighting sighting{frame->kind, DeviceFrameDetails(*frame), CurrentLocalTime()};
         bool changed = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -107,8 +107,8 @@ std::string SeenVerdictText(const std::string& serialNumber, const std::optional
 
 std::string CannotSeeText(const std::string& why) { return "cannot see the device: " + why; }
 
-std::optional<std::string> WhyDevicesCannotBeSeen() {
-    const FrameListenerResult opened = Platform::Current().ListenForFrames("", MacAddress(), 12);
+std::optional<std::string> WhyDevicesCannotBeSeen(Network& network) {
+    const FrameListenerResult opened = network.ListenForFrames("", MacAddress(), 12);
     if (opened.status == FrameListenerResult::Status::Ok) return std::nullopt;
     return UnavailableText(opened.status);
 }

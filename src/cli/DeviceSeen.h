@@ -9,7 +9,8 @@
 #pragma once
 
 #include "net/DeviceFrame.h"
-#include "platform/Platform.h"
+#include "platform/Network.h"
+#include "support/SystemServices.h"
 
 #include <functional>
 #include <memory>
@@ -30,9 +31,10 @@ public:
     // Runs on the watch's own thread, for the first frame and each change of kind.
     using OnSeen = std::function<void(const DeviceSighting&)>;
 
-    // Starts watching for frames from `device`; construct it after any
-    // SignalWatcher, so that its thread leaves the stop signals alone.
-    DeviceSeenWatch(const MacAddress& device, OnSeen onSeen);
+    // Starts watching for frames from `device` through `network`; construct
+    // it after any SignalWatcher, so that its thread leaves the stop signals
+    // alone.
+    DeviceSeenWatch(Network& network, const MacAddress& device, OnSeen onSeen);
     // Stops watching and waits for the thread.
     ~DeviceSeenWatch();
     DeviceSeenWatch(const DeviceSeenWatch&) = delete;
@@ -76,4 +78,4 @@ std::string SeenVerdictText(const std::string& serialNumber, const std::optional
 // "cannot see the device: ..." once, where no frames can be watched.
 std::string CannotSeeText(const std::string& why);
 // Why no device can be watched here; nothing when they can.
-std::optional<std::string> WhyDevicesCannotBeSeen();
+std::optional<std::string> WhyDevicesCannotBeSeen(Network& network);

@@ -5,6 +5,7 @@
 #include "cli/PlatformHelp.h"
 #include "support/Format.h"
 #include "support/Log.h"
+#include "support/Macros.h"
 #include "support/StringIds.h"
 
 #include <algorithm>
@@ -38,14 +39,13 @@ std::string MacText(const std::array<uint8_t, 6>& mac) {
 
 }  // namespace
 
-ScanPlan PlanScan(const AdapterList& adapters, const std::string& interface, unsigned maxHosts) {
+ScanPlan PlanScan(HostNames& names, const AdapterList& adapters, const std::string& interface, unsigned maxHosts) {
     ScanPlan plan;
-    Platform& platform = Platform::Current();
     for (const Adapter& adapter : adapters.adapters) {
         if (!interface.empty() && adapter.name != interface) continue;
         for (const AdapterAddress& entry : adapter.addresses) {
-            const uint32_t own = HostOrder(platform.InetAddr(entry.address.c_str()));
-            const uint32_t mask = HostOrder(platform.InetAddr(entry.mask.c_str()));
+            const uint32_t own = HostOrder(names.InetAddr(entry.address.c_str()));
+            const uint32_t mask = HostOrder(names.InetAddr(entry.mask.c_str()));
             // An adapter without an address (Windows lists it as 0.0.0.0) has no subnet.
             if (own == 0 || own == 0xFFFFFFFF) continue;
             const unsigned prefix = static_cast<unsigned>(__builtin_popcount(mask));
@@ -86,21 +86,21 @@ bool MacHasPrefix(const std::array<uint8_t, 6>& mac, const std::string& prefix) 
 
 namespace AddrixCli {
 
-int Scan(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int Scan(const CliServices& services, const CommandLine& line, std::ostream& out, std::ostream& err) {
     LogScope log("AddrixCli::Scan");
-    Platform& platform = Platform::Current();
-    const ScanPlan plan = PlanScan(platform.GetAdapters(), line.interface, line.maxHosts);
+    HostNames& names = services.hostNames;
+    const ScanPlan plan = PlanScan(names, services.network.GetAdapters(), line.interface, line.maxHosts);
     if (plan.refusal) {
         err << "addrix-cli: " << *plan.refusal << "\n";
         return kExitInvalidInput;
     }
-    const std::string prefix = line.prefix.value_or(platform.LoadStringResource(kIdsSerialNumberPrefix));
+    const std::string prefix = line.prefix.value_or(LoadStoredText(kIdsSerialNumberPrefix));
 
     std::vector<ScanRecord> found;
     for (const ScanSweep& sweep : plan.sweeps) {
         log.Trace("Sweeping %s on %s, %zu addresses", sweep.subnet.c_str(), sweep.interface.c_str(),
                   sweep.targets.size());
-        auto answers = platform.SweepArp(sweep.interface, sweep.ownAddress, sweep.targets, kRequestsPerSecond, kLingerMs);
+        auto answers = services.network.SweepArp(sweep.interface, sweep.ownAddress, sweep.targets, kRequestsPerSecond, kLingerMs);
         if (!answers) {
             log.Error("Cannot sweep %s", sweep.interface.c_str());
             err << "addrix-cli: cannot send ARP requests";
@@ -115,8 +115,8 @@ int Scan(const CommandLine& line, std::ostream& out, std::ostream& err) {
                              sweep.interface});
         }
     }
-    std::sort(found.begin(), found.end(), [&platform](const ScanRecord& a, const ScanRecord& b) {
-        return HostOrder(platform.InetAddr(a.address.c_str())) < HostOrder(platform.InetAddr(b.address.c_str()));
+    std::sort(found.begin(), found.end(), [&names](const ScanRecord& a, const ScanRecord& b) {
+        return HostOrder(names.InetAddr(a.address.c_str())) < HostOrder(names.InetAddr(b.address.c_str()));
     });
     for (const ScanRecord& host : found) {
         if (line.json) {

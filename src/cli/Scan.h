@@ -2,8 +2,10 @@
 // which of them are the maker's devices.
 #pragma once
 
+#include "cli/CliServices.h"
 #include "cli/CommandLine.h"
-#include "platform/Platform.h"
+#include "platform/HostNames.h"
+#include "platform/Network.h"
 
 #include <optional>
 #include <ostream>
@@ -20,12 +22,12 @@ struct ScanSweep {
 
 // The sweeps of every adapter's IPv4 entries (only `interface`'s when not
 // empty), or why they are refused: a subnet with more than `maxHosts` host
-// addresses, or no adapter to sweep.
+// addresses, or no adapter to sweep. The entries' texts are read by `names`.
 struct ScanPlan {
     std::vector<ScanSweep> sweeps;
     std::optional<std::string> refusal;
 };
-ScanPlan PlanScan(const AdapterList& adapters, const std::string& interface, unsigned maxHosts);
+ScanPlan PlanScan(HostNames& names, const AdapterList& adapters, const std::string& interface, unsigned maxHosts);
 
 // Whether `mac` starts with `prefix`, hexadecimal digits in upper case.
 bool MacHasPrefix(const std::array<uint8_t, 6>& mac, const std::string& prefix);
@@ -34,6 +36,6 @@ namespace AddrixCli {
 
 // Plans the scan, sweeps at most 500 requests a second and lists the hosts
 // that answered (the maker's only, unless --all), ordered by address.
-int Scan(const CommandLine& line, std::ostream& out, std::ostream& err);
+int Scan(const CliServices& services, const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace AddrixCli

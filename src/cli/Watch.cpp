@@ -6,6 +6,7 @@
 #include "platform/SignalWatcher.h"
 #include "support/Format.h"
 #include "support/Log.h"
+#include "support/Macros.h"
 #include "support/StringIds.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ bool SaysTheSame(const DeviceFrame& a, const DeviceFrame& b) {
 // The prefix's hexadecimal digits (upper case); none for --all.
 std::string PrefixDigits(const CommandLine& line) {
     if (line.all) return {};
-    return line.prefix.value_or(Platform::Current().LoadStringResource(kIdsSerialNumberPrefix)).substr(0, 12);
+    return line.prefix.value_or(LoadStoredText(kIdsSerialNumberPrefix)).substr(0, 12);
 }
 
 // The digits as the leading part of a MAC, the rest zero.
@@ -185,10 +186,11 @@ std::string WatchRow(const WatchedDevice& device) {
 
 namespace AddrixCli {
 
-int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, unsigned terminalColumns) {
+int Watch(const CliServices& services, const CommandLine& line, std::ostream& out, std::ostream& err,
+          unsigned terminalColumns) {
     LogScope log("AddrixCli::Watch");
-    Platform& platform = Platform::Current();
-    std::unique_ptr<CancelEvent> stop = platform.CreateCancelEvent();
+    Network& network = services.network;
+    std::unique_ptr<CancelEvent> stop = network.CreateCancelEvent();
     if (!stop) {
         err << "addrix-cli: cannot wait for frames here\n";
         return kExitToolFailure;
@@ -197,7 +199,7 @@ int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, unsigne
 
     const std::string prefix = PrefixDigits(line);
     FrameListenerResult opened =
-        platform.ListenForFrames(line.interface, PrefixMac(prefix), static_cast<unsigned>(prefix.size()));
+        network.ListenForFrames(line.interface, PrefixMac(prefix), static_cast<unsigned>(prefix.size()));
     switch (opened.status) {
         case FrameListenerResult::Status::Ok: break;
         case FrameListenerResult::Status::NotSupported:
@@ -251,7 +253,7 @@ int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, unsigne
         // The system's filter has passed only these; a listener without one
         // (a test's) is held to the same.
         if (!frame || !frame->toGroup || !MacHasPrefix(frame->source.GetBytes(), prefix)) continue;
-        const WatchedDevice* observed = table.Note(*frame, interfaceName, platform.GetLocalTime());
+        const WatchedDevice* observed = table.Note(*frame, interfaceName, CurrentLocalTime());
         dirty = true;
         if (table.Forgotten() > 0 && !toldForgetting) {
             toldForgetting = true;

@@ -4,9 +4,10 @@
 // announces itself within seconds of starting.
 #pragma once
 
+#include "cli/CliServices.h"
 #include "cli/CommandLine.h"
 #include "net/DeviceFrame.h"
-#include "platform/Platform.h"
+#include "support/SystemServices.h"
 
 #include <cstdint>
 #include <list>
@@ -89,6 +90,6 @@ namespace AddrixCli {
 // `terminalColumns` (0: no terminal), each row cut to fit, otherwise one line
 // (or JSON object) per new observation. Once the table has had to forget a
 // device, `err` says so. 1 when it cannot listen here.
-int Watch(const CommandLine& line, std::ostream& out, std::ostream& err, unsigned terminalColumns);
+int Watch(const CliServices& services, const CommandLine& line, std::ostream& out, std::ostream& err, unsigned terminalColumns);
 
 }  // namespace AddrixCli

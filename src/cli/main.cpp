@@ -8,6 +8,7 @@
 #include "platform/SignalWatcher.h"
 #include "platform/Terminal.h"
 #include "support/Log.h"
+#include "support/Macros.h"
 #include "support/StringIds.h"
 
 #include <algorithm>
@@ -19,6 +20,9 @@
 namespace {
 
 int Run(int argc, char** argv) {
+    // The one place that picks the system's own services; every command is
+    // handed them.
+    const CliServices services(Platform::System());
     ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     if (!parsed.commandLine) {
         std::cerr << "addrix-cli: " << parsed.error << "\n\n" << UsageText();
@@ -29,25 +33,25 @@ int Run(int argc, char** argv) {
         std::cout << UsageText();
         return kExitDone;
     }
-    if (line.command == CommandLine::Command::Version) return AddrixCli::Version(std::cout);
+    if (line.command == CommandLine::Command::Version) return AddrixCli::Version(services.programs, std::cout);
 
     // As the dialog's start-up does: module tag "QRM", no log file; the
     // debugger output (here standard error) only when asked for.
     const int diagnosticLevel = !line.verbose ? 0 : line.quiet ? kLogError : kLogDebug;
     Log::Instance().Configure("QRM", diagnosticLevel, 0, nullptr, nullptr);
-    if (!Platform::Current().StartSockets()) {
-        std::cerr << Platform::Current().LoadStringResource(kIdsSocketsNotStarted) << "\n";
+    if (!services.hostNames.StartSockets()) {
+        std::cerr << LoadStoredText(kIdsSocketsNotStarted) << "\n";
         return kExitToolFailure;
     }
     switch (line.command) {
-        case CommandLine::Command::Set: return AddrixCli::Set(line, std::cout, std::cerr);
+        case CommandLine::Command::Set: return AddrixCli::Set(services, line, std::cout, std::cerr);
         case CommandLine::Command::Batch:
-            return AddrixCli::Batch(line, std::cin, std::cout, std::cerr, StandardOutputIsTerminal());
-        case CommandLine::Command::Home: return AddrixCli::Home(line, std::cout, std::cerr);
-        case CommandLine::Command::Scan: return AddrixCli::Scan(line, std::cout, std::cerr);
-        case CommandLine::Command::Clean: return AddrixCli::Clean(line, std::cout, std::cerr);
+            return AddrixCli::Batch(services, line, std::cin, std::cout, std::cerr, StandardOutputIsTerminal());
+        case CommandLine::Command::Home: return AddrixCli::Home(services, line, std::cout, std::cerr);
+        case CommandLine::Command::Scan: return AddrixCli::Scan(services, line, std::cout, std::cerr);
+        case CommandLine::Command::Clean: return AddrixCli::Clean(services, line, std::cout, std::cerr);
         case CommandLine::Command::Watch:
-            return AddrixCli::Watch(line, std::cout, std::cerr,
+            return AddrixCli::Watch(services, line, std::cout, std::cerr,
                                     StandardOutputIsTerminal() ? std::max(StandardOutputColumns(), 1u) : 0);
         case CommandLine::Command::Help:
         case CommandLine::Command::Version: break;

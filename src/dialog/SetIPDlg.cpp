@@ -96,7 +96,7 @@ void SetIPDlg::OnSetIPBtn() {
     EnterBusyState();
     job_ = std::make_unique<AssignmentJob>(
         AssignmentJob::Callbacks{[this](SetIPEvent event) { OnEvent(event, 0); }, {}},
-        services_.programs.GetJobHelperPath());
+        services_.programs.GetJobHelperPath(), services_.Job());
     job_->Start(AssignmentRequest{*device_, *addressValue_});
     bar_.Start();
     view_.Enable(ControlIds::kSetIPButton, false);
@@ -221,9 +221,13 @@ void SetIPDlg::OnHomePageBtn() {
     if (text.empty()) text = view_.GetText(ControlIds::kAddress);
     // Where echo needs a right this process lacks, the job's helper asks.
     const std::string helper = services_.programs.GetJobHelperPath();
-    std::function<bool(const std::string&)> answers;
+    std::function<bool(const std::string&)> answers = [this](const std::string& address) {
+        return DeviceAnswersForHomePage(services_.network, services_.clock, services_.hostNames, address.c_str());
+    };
     if (!helper.empty() && !services_.network.GetNetworkRights().canSendEcho)
-        answers = [&helper](const std::string& address) { return DeviceAnswersThroughHelper(helper, address); };
+        answers = [this, &helper](const std::string& address) {
+            return DeviceAnswersThroughHelper(services_.programs, services_.system, helper, address);
+        };
     const std::optional<std::string> url = FindHomePage(scope, text, answers);
     if (!url) {
         ShowDialogMessage(view_, LoadTextWithMacros(kIdsNoDeviceAtAddress, "IPADDRESS=%s", text.c_str()),

@@ -1,9 +1,7 @@
 #include "net/FileVersionText.h"
 
-#include "platform/Platform.h"
+#include "platform/Programs.h"
 #include "support/Format.h"
-
-std::string GetFileVersionText() { return GetFileVersionText(Platform::Current()); }
 
 std::string GetFileVersionText(Programs& programs) {
     const FileVersion version = programs.GetFileVersion().value_or(FileVersion{});

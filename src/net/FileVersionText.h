@@ -9,5 +9,3 @@ class Programs;
 // The four numbers of the running program's version record formatted
 // "%d.%02d.%03d.%03d"; 0.00.000.000 when it carries none.
 std::string GetFileVersionText(Programs& programs);
-// The same, of the current platform's program.
-std::string GetFileVersionText();

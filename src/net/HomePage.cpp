@@ -12,9 +12,15 @@ constexpr uint32_t kHomePagePingTimeoutMs = 500;
 }  // namespace
 
 bool DeviceAnswersForHomePage(const char* address, CancelEvent* cancel) {
+    Platform& platform = Platform::Current();
+    return DeviceAnswersForHomePage(platform, platform, platform, address, cancel);
+}
+
+bool DeviceAnswersForHomePage(Network& network, TickClock& clock, HostNames& names, const char* address,
+                              CancelEvent* cancel) {
     for (int ping = 0; ping < kHomePagePings; ++ping) {
         if (cancel && cancel->IsFired()) return false;
-        if (Zorvel::Ping(address, kHomePagePingTimeoutMs, 0, cancel)) return true;
+        if (Zorvel::Ping(network, clock, names, address, kHomePagePingTimeoutMs, 0, cancel)) return true;
     }
     return false;
 }

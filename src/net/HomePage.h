@@ -13,6 +13,9 @@ class LogScope;
 // Up to four echo requests of 500 ms without payload, one per window, until
 // one is answered; `cancel` (may be null) ends them early, unanswered.
 bool DeviceAnswersForHomePage(const char* address, CancelEvent* cancel = nullptr);
+// The same through `network`, paced on `clock`, the address read by `names`.
+bool DeviceAnswersForHomePage(Network& network, TickClock& clock, HostNames& names, const char* address,
+                              CancelEvent* cancel = nullptr);
 
 // "http://" followed by the address.
 std::string HomePageUrl(const std::string& address);

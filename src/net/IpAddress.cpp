@@ -30,9 +30,11 @@ IpAddress::IpAddress(uint32_t address, uint16_t port) : record_{kFamilyInet, ToN
 IpAddress::IpAddress(const char* text, uint16_t port)
     : IpAddress(IsNumericAddress(text) ? Default().InetAddr(text) : kNone, port) {}
 
-IpAddress IpAddress::FromText(const char* text) {
+IpAddress IpAddress::FromText(const char* text) { return FromText(Default(), text); }
+
+IpAddress IpAddress::FromText(HostNames& names, const char* text) {
     if (IsNumericAddress(text)) return IpAddress(text, 0);
-    return FromHostName(text);
+    return FromHostName(names, text);
 }
 
 IpAddress IpAddress::FromHostName(const char* name) { return FromHostName(Default(), name); }

@@ -31,6 +31,7 @@ public:
 
     // A numeric address, or else the first IPv4 address of a host name.
     static IpAddress FromText(const char* text);
+    static IpAddress FromText(HostNames& names, const char* text);
     // The first IPv4 address of a host name, or 255.255.255.255.
     static IpAddress FromHostName(const char* name);
     static IpAddress FromHostName(HostNames& names, const char* name);

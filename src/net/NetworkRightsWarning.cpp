@@ -21,11 +21,6 @@ std::string NetworkRightsWarning(const NetworkRights& rights, bool needsNeighbou
     return LoadTextWithMacros(kIdsNetworkRightsMissing, "RIGHTS=%s;PROGRAM=%s", missing.c_str(), program.c_str());
 }
 
-std::string RefusalReason(uint32_t code) {
-    Platform& platform = Platform::Current();
-    return RefusalReason(code, platform, platform, platform);
-}
-
 std::string RefusalReason(uint32_t code, OperatingSystem& system, Network& network, Programs& programs) {
     if (system.IsPermissionError(code) && network.GetNetworkRights().grant == NetworkRights::Grant::Elevation)
         return LoadText(kIdsElevationMissing);

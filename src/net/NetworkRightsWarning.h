@@ -18,5 +18,3 @@ std::string NetworkRightsWarning(const NetworkRights& rights, bool needsNeighbou
 // installed one (under /usr) and the capability for a build tree; anything
 // else is told in the system's own words.
 std::string RefusalReason(uint32_t code, OperatingSystem& system, Network& network, Programs& programs);
-// The same, from the current platform.
-std::string RefusalReason(uint32_t code);

@@ -50,13 +50,18 @@ bool Begin(TickClock& clock, const LogScope& log, const char* host, uint32_t add
 }  // namespace
 
 bool Ping(const char* host, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {
-    LogScope log("Zorvel::Ping");
     Platform& platform = Default();
-    const uint32_t startTick = platform.GetTickCount();
-    const uint32_t address = IpAddress::FromText(host).GetAddress();
-    if (!Begin(platform, log, host, address, startTick, timeoutMs, size, cancel)) return false;
-    return ExchangeAndWaitOut(platform, log, host, startTick, timeoutMs, cancel,
-                              [&] { return platform.SendEcho(address, size, timeoutMs, cancel); });
+    return Ping(platform, platform, platform, host, timeoutMs, size, cancel);
+}
+
+bool Ping(Network& network, TickClock& clock, HostNames& names, const char* host, uint32_t timeoutMs, uint16_t size,
+          CancelEvent* cancel) {
+    LogScope log("Zorvel::Ping");
+    const uint32_t startTick = clock.GetTickCount();
+    const uint32_t address = IpAddress::FromText(names, host).GetAddress();
+    if (!Begin(clock, log, host, address, startTick, timeoutMs, size, cancel)) return false;
+    return ExchangeAndWaitOut(clock, log, host, startTick, timeoutMs, cancel,
+                              [&] { return network.SendEcho(address, size, timeoutMs, cancel); });
 }
 
 bool Ping(IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel) {

@@ -6,6 +6,7 @@
 
 #include "values/IPv4Address.h"
 #include "values/MacAddress.h"
+#include "platform/HostNames.h"
 #include "platform/Network.h"
 #include "platform/TickClock.h"
 
@@ -19,6 +20,9 @@ namespace Zorvel {
 // early the request failed, so that a caller that pings again at once sends
 // at most one request per window; `cancel` (may be null) ends the wait.
 bool Ping(const char* host, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel = nullptr);
+// The same through `network`, paced on `clock`, the host looked up by `names`.
+bool Ping(Network& network, TickClock& clock, HostNames& names, const char* host, uint32_t timeoutMs, uint16_t size,
+          CancelEvent* cancel = nullptr);
 // The same for an address already read: nothing is looked up, and the log
 // names the address in its dotted form.
 bool Ping(IPv4Address address, uint32_t timeoutMs, uint16_t size, CancelEvent* cancel = nullptr);

@@ -36,3 +36,9 @@ public:
     // The program's string resource `id`; empty when there is none.
     virtual std::string LoadStringResource(unsigned id) = 0;
 };
+
+// The calling thread's last system error code, from the services in use; 0
+// when none are installed.
+uint32_t LastSystemError();
+// The local time, from the services in use; all zero when none are installed.
+LocalTime CurrentLocalTime();

@@ -35,6 +35,7 @@ protected:
     void TearDown() override { workers.JoinAll(); }
 
     ScopedFakePlatform platform;
+    CliServices services{*platform};
     WorkerThreads workers{*platform};
 };
 
@@ -158,7 +159,8 @@ void ExpectEntriesRemoved(const std::vector<std::string>& arpCalls) {
 TEST_F(BatchTest, EachDeviceRunsTheJobOfSetWithItsOwnOutcome) {
     FakeNetwork network{{"192.168.1.51"}, {"192.168.1.50", "192.168.1.53"}};
     platform->onEcho = [&network](const FakePlatform::EchoCall& call) { return network(call); };
-    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52", "192.168.1.53"}, std::chrono::seconds(1)), {2});
+    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52", "192.168.1.53"}, std::chrono::seconds(1)), {2},
+                 services.Job());
     RecordedProgress progress;
     bool allStopped = false;
     std::vector<DeviceState> devices = run.Run(progress, allStopped);
@@ -209,7 +211,7 @@ TEST_F(BatchTest, ReportFileIsMadeOnlyWhenTheRunStarts) {
         line.reportFile = (directory / c.reportFile).string();
         std::istringstream in(c.list);
         std::ostringstream out, err;
-        EXPECT_EQ(AddrixCli::Batch(line, in, out, err, false), c.status);
+        EXPECT_EQ(AddrixCli::Batch(services, line, in, out, err, false), c.status);
         EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
         EXPECT_FALSE(std::filesystem::exists(line.reportFile));
         EXPECT_TRUE(platform->EchoCalls().empty());
@@ -220,7 +222,7 @@ TEST_F(BatchTest, ReportFileIsMadeOnlyWhenTheRunStarts) {
 
 TEST_F(BatchTest, StopSignalCancelsTheRunningJobsAndStartsNoMore) {
     platform->onEcho = FakeNetwork{};
-    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52"}, std::chrono::seconds(60)), {2});
+    BatchRun run(Rows({"192.168.1.50", "192.168.1.51", "192.168.1.52"}, std::chrono::seconds(60)), {2}, services.Job());
     RecordedProgress progress;
     progress.onUpdate = [&run](const std::vector<DeviceState>& devices) {
         if (devices[0].stage == DeviceState::Stage::WaitingForDevice) run.Interrupt(SIGINT);
@@ -330,7 +332,7 @@ TEST_F(BatchTest, ScanPlansEverySubnetWithinItsLimit) {
                          {Adapter{{{"10.1.2.3", "255.255.255.0"}, {"10.9.0.1", "255.255.255.254"}}, "eth0"},
                           Adapter{{{"172.16.0.9", "255.255.252.0"}}, "wlan0"},
                           Adapter{{{"192.168.7.7", "255.255.255.255"}}, "tun0"}}};
-    ScanPlan plan = PlanScan(adapters, "", 1022);
+    ScanPlan plan = PlanScan(services.hostNames, adapters, "", 1022);
     ASSERT_FALSE(plan.refusal) << *plan.refusal;
     ASSERT_EQ(plan.sweeps.size(), 3u);  // a single address has nobody to ask
     EXPECT_EQ(plan.sweeps[0].subnet, "10.1.2.0/24");
@@ -344,9 +346,9 @@ TEST_F(BatchTest, ScanPlansEverySubnetWithinItsLimit) {
     EXPECT_EQ(plan.sweeps[2].subnet, "172.16.0.0/22");
     EXPECT_EQ(plan.sweeps[2].targets.size(), 1021u);
 
-    EXPECT_EQ(PlanScan(adapters, "wlan0", 1022).sweeps.size(), 1u);
-    EXPECT_EQ(PlanScan(adapters, "eth9", 1022).refusal, std::optional<std::string>("no adapter eth9 with an IPv4 subnet to scan"));
-    ScanPlan tooLarge = PlanScan(adapters, "", 1021);
+    EXPECT_EQ(PlanScan(services.hostNames, adapters, "wlan0", 1022).sweeps.size(), 1u);
+    EXPECT_EQ(PlanScan(services.hostNames, adapters, "eth9", 1022).refusal, std::optional<std::string>("no adapter eth9 with an IPv4 subnet to scan"));
+    ScanPlan tooLarge = PlanScan(services.hostNames, adapters, "", 1021);
     ASSERT_TRUE(tooLarge.refusal);
     EXPECT_NE(tooLarge.refusal->find("172.16.0.0/22 on wlan0 has 1022 host addresses"), std::string::npos);
 }
@@ -356,10 +358,10 @@ TEST_F(BatchTest, ScanPlansEverySubnetWithinItsLimit) {
 TEST_F(BatchTest, ScanSkipsAdaptersWithoutAnAddressAndNamesNoEmptyInterface) {
     const AdapterList adapters{AdapterList::Status::Ok,
                                {Adapter{{{"0.0.0.0", "0.0.0.0"}}, "3"}, Adapter{{{"10.1.2.3", "255.255.0.0"}}, ""}}};
-    const ScanPlan plan = PlanScan(adapters, "", 1022);
+    const ScanPlan plan = PlanScan(services.hostNames, adapters, "", 1022);
     ASSERT_TRUE(plan.refusal);
     EXPECT_EQ(*plan.refusal, "10.1.0.0/16 has 65534 host addresses, more than 1022; --max-hosts 65534 sweeps it");
-    EXPECT_EQ(PlanScan(AdapterList{AdapterList::Status::Ok, {Adapter{{{"0.0.0.0", "0.0.0.0"}}, "3"}}}, "", 1022).refusal,
+    EXPECT_EQ(PlanScan(services.hostNames, AdapterList{AdapterList::Status::Ok, {Adapter{{{"0.0.0.0", "0.0.0.0"}}, "3"}}}, "", 1022).refusal,
               std::optional<std::string>("no adapter with an IPv4 subnet to scan"));
 
     platform->adapters = AdapterList{AdapterList::Status::Ok, {Adapter{{{"192.168.1.20", "255.255.255.0"}}, ""}}};
@@ -369,7 +371,7 @@ TEST_F(BatchTest, ScanSkipsAdaptersWithoutAnAddressAndNamesNoEmptyInterface) {
     CommandLine line;
     line.command = CommandLine::Command::Scan;
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Scan(line, out, err), 1);
+    EXPECT_EQ(AddrixCli::Scan(services, line, out, err), 1);
     EXPECT_EQ(err.str().rfind("addrix-cli: cannot send ARP requests (", 0), 0u) << err.str();
     EXPECT_EQ(out.str(), "");
 }
@@ -387,7 +389,7 @@ TEST_F(BatchTest, ScanListsTheMakersHostsInAddressOrder) {
     CommandLine line;
     line.command = CommandLine::Command::Scan;
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Scan(line, out, err), 0);
+    EXPECT_EQ(AddrixCli::Scan(services, line, out, err), 0);
     EXPECT_EQ(out.str(),
               "192.168.1.31     02:c0:a7:00:00:01      0.25 ms  lab0\n"
               "192.168.1.200    02:c0:a7:00:00:02      1.50 ms  lab0\n");
@@ -395,7 +397,7 @@ TEST_F(BatchTest, ScanListsTheMakersHostsInAddressOrder) {
     line.json = true;
     line.prefix = "0A1B";
     out.str("");
-    EXPECT_EQ(AddrixCli::Scan(line, out, err), 0);
+    EXPECT_EQ(AddrixCli::Scan(services, line, out, err), 0);
     std::istringstream lines(out.str());
     std::string text;
     std::vector<nlohmann::json> hosts;

@@ -48,6 +48,7 @@ protected:
     }
 
     ScopedFakePlatform platform;
+    CliServices services{*platform};
     std::shared_ptr<FakeFrameFeed> frames = std::make_shared<FakeFrameFeed>();
     // Declared after the platform: the job's worker ends before the fake does.
     WorkerThreads workers{*platform};
@@ -193,7 +194,7 @@ TEST_F(CliTest, SetReportsEachOutcomeWithItsMessageAndStatus) {
         platform->ClearRecords();
         platform->onEcho = c.device;
         std::ostringstream out, err;
-        EXPECT_EQ(AddrixCli::Set(SetLine("02c0a7a1b2c3", "192.168.1.90"), out, err), c.status);
+        EXPECT_EQ(AddrixCli::Set(services, SetLine("02c0a7a1b2c3", "192.168.1.90"), out, err), c.status);
         workers.JoinAll();
         EXPECT_EQ(out.str(), c.message);
         EXPECT_EQ(err.str(), "");
@@ -231,7 +232,7 @@ TEST_F(CliTest, SetTellsTheOutcomeOnlyAfterTheEntryIsRemoved) {
     WatchedOutput watched(removed);
     std::ostream out(&watched);
     std::ostringstream err;
-    EXPECT_EQ(AddrixCli::Set(SetLine("02C0A7A1B2C3", "192.168.1.90"), out, err), 0);
+    EXPECT_EQ(AddrixCli::Set(services, SetLine("02C0A7A1B2C3", "192.168.1.90"), out, err), 0);
     EXPECT_EQ(watched.doneAtFirstWrite, std::optional<bool>(true));
 }
 
@@ -261,7 +262,7 @@ TEST_F(CliTest, SetReportsAHeldAddressAndAnEntryThatCannotBeAdded) {
         platform->ClearRecords();
         c.prepare(*platform);
         std::ostringstream out, err;
-        EXPECT_EQ(AddrixCli::Set(SetLine("02c0a7a1b2c3", "192.168.1.90"), out, err), c.status);
+        EXPECT_EQ(AddrixCli::Set(services, SetLine("02c0a7a1b2c3", "192.168.1.90"), out, err), c.status);
         workers.JoinAll();
         EXPECT_EQ(out.str(), c.message);
         EXPECT_EQ(err.str(), "");
@@ -272,7 +273,7 @@ TEST_F(CliTest, SetReportsAHeldAddressAndAnEntryThatCannotBeAdded) {
 
 TEST_F(CliTest, SetRefusesInputWithoutStartingAJob) {
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Set(SetLine("02C0A7A1B2C3", "192.168.2.90"), out, err), 2);
+    EXPECT_EQ(AddrixCli::Set(services, SetLine("02C0A7A1B2C3", "192.168.2.90"), out, err), 2);
     EXPECT_EQ(err.str(), NotReachable("192.168.2.90") + "\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_TRUE(platform->EchoCalls().empty());
@@ -281,7 +282,7 @@ TEST_F(CliTest, SetRefusesInputWithoutStartingAJob) {
 TEST_F(CliTest, SetWithoutNetworkRightsFailsBeforeAnyProbe) {
     platform->rights.canChangeNeighbours = false;
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Set(SetLine("02C0A7A1B2C3", "192.168.1.90"), out, err), 1);
+    EXPECT_EQ(AddrixCli::Set(services, SetLine("02C0A7A1B2C3", "192.168.1.90"), out, err), 1);
     EXPECT_NE(err.str().find("CAP_NET_ADMIN"), std::string::npos);
     EXPECT_TRUE(platform->EchoCalls().empty());
 }
@@ -292,7 +293,7 @@ TEST_F(CliTest, InterruptedAssignmentRemovesTheEntryItAdded) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return false;
     };
-    AssignmentJob job;
+    AssignmentJob job({}, {}, services.Job());
     job.Start(std::get<AssignmentRequest>(ReadAssignmentRequest("02C0A7A1B2C3", {192, 168, 1, 90})));
     // Interrupt once the job is in its loop, after the five test pings.
     for (int tries = 0; tries < 1000 && platform->EchoCalls().size() < 8; ++tries)
@@ -337,7 +338,7 @@ TEST_F(CliTest, HomeFindsTheDeviceOrReportsItsAbsence) {
         line.address = "192.168.1.090";
         line.openBrowser = c.open;
         std::ostringstream out, err;
-        EXPECT_EQ(AddrixCli::Home(line, out, err), c.status);
+        EXPECT_EQ(AddrixCli::Home(services, line, out, err), c.status);
         EXPECT_EQ(out.str(), c.out);
         EXPECT_EQ(platform->EchoCalls().size(), c.pings);
         for (const FakePlatform::EchoCall& call : platform->EchoCalls()) {
@@ -376,7 +377,7 @@ TEST_F(CliTest, HomeRefusesAnAddressNoDeviceCanHave) {
         line.command = CommandLine::Command::Home;
         line.address = c.typed;
         std::ostringstream out, err;
-        EXPECT_EQ(AddrixCli::Home(line, out, err), 2);
+        EXPECT_EQ(AddrixCli::Home(services, line, out, err), 2);
         EXPECT_EQ(err.str(), c.refusal + "\n");
         EXPECT_EQ(out.str(), "");
         EXPECT_TRUE(platform->EchoCalls().empty());
@@ -397,7 +398,7 @@ TEST_F(CliTest, VersionIsTheAboutBoxLine) {
     for (const Case& c : cases) {
         platform->fileVersion = c.version;
         std::ostringstream out;
-        EXPECT_EQ(AddrixCli::Version(out), 0);
+        EXPECT_EQ(AddrixCli::Version(services.programs, out), 0);
         EXPECT_EQ(out.str(), c.line);
     }
 }
@@ -422,7 +423,7 @@ TEST_F(CliTest, CleanRemovesTheEntriesNoLiveRunOwnsAndListsThem) {
     platform->addressesHeldElsewhere.insert(TaggedEntry(52).address.GetNetworkOrder());
     platform->onRemoveNeighbour = [](IPv4Address address) { return address != TaggedEntry(53).address; };
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Clean(line, out, err), 1);
+    EXPECT_EQ(AddrixCli::Clean(services, line, out, err), 1);
     EXPECT_EQ(out.str(),
               "removed 192.168.1.51 lladdr 02-C0-A7-00-00-51 dev eth0\n"
               "removed 192.168.1.54 lladdr 02-C0-A7-00-00-54 dev eth0\n"
@@ -438,7 +439,7 @@ TEST_F(CliTest, CleanRemovesTheEntriesNoLiveRunOwnsAndListsThem) {
     platform->onRemoveNeighbour = nullptr;
     platform->SetOwnNeighbours({TaggedEntry(52)});
     std::ostringstream quietOut, quietErr;
-    EXPECT_EQ(AddrixCli::Clean(line, quietOut, quietErr), 0);
+    EXPECT_EQ(AddrixCli::Clean(services, line, quietOut, quietErr), 0);
     EXPECT_EQ(quietOut.str() + quietErr.str(), "");
     EXPECT_TRUE(platform->ArpCalls().empty());
 }
@@ -451,7 +452,7 @@ TEST_F(CliTest, CleanKeepsAnEntryWhoseLockItCannotTake) {
     CommandLine line;
     line.command = CommandLine::Command::Clean;
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Clean(line, out, err), 1);
+    EXPECT_EQ(AddrixCli::Clean(services, line, out, err), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str().rfind("addrix-cli: cannot take the lock of 192.168.1.51, so its entry stays: ", 0), 0u)
         << err.str();
@@ -466,7 +467,7 @@ TEST_F(CliTest, CleanWithoutTheRightToChangeNeighboursTouchesNothing) {
     line.command = CommandLine::Command::Clean;
     line.program = "addrix-cli";
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Clean(line, out, err), 1);
+    EXPECT_EQ(AddrixCli::Clean(services, line, out, err), 1);
     EXPECT_NE(err.str().find("rights it needs: CAP_NET_ADMIN."), std::string::npos) << err.str();
     EXPECT_TRUE(platform->ArpCalls().empty());
 }
@@ -478,19 +479,19 @@ TEST_F(CliTest, WithoutElevationSetBatchAndCleanStopAtOnceAndSayWhy) {
     const std::string devices = "02C0A7A1B2C3,192.168.1.90\n";
     const std::function<int(std::ostream&, std::ostream&)> commands[] = {
         [this](std::ostream& out, std::ostream& err) {
-            return AddrixCli::Set(SetLine("02C0A7A1B2C3", "192.168.1.90"), out, err);
+            return AddrixCli::Set(services, SetLine("02C0A7A1B2C3", "192.168.1.90"), out, err);
         },
-        [&devices](std::ostream& out, std::ostream& err) {
+        [this, &devices](std::ostream& out, std::ostream& err) {
             CommandLine line;
             line.command = CommandLine::Command::Batch;
             line.listFile = "-";
             std::istringstream in(devices);
-            return AddrixCli::Batch(line, in, out, err, false);
+            return AddrixCli::Batch(services, line, in, out, err, false);
         },
-        [](std::ostream& out, std::ostream& err) {
+        [this](std::ostream& out, std::ostream& err) {
             CommandLine line;
             line.command = CommandLine::Command::Clean;
-            return AddrixCli::Clean(line, out, err);
+            return AddrixCli::Clean(services, line, out, err);
         },
     };
     platform->SetOwnNeighbours({TaggedEntry(51)});

@@ -89,6 +89,7 @@ protected:
     }
 
     ScopedFakePlatform platform;
+    CliServices services{*platform};
     std::shared_ptr<FakeFrameFeed> frames = std::make_shared<FakeFrameFeed>();
     std::mutex mutex;
     std::vector<std::string> listens;  // "interface prefix digits"
@@ -235,7 +236,7 @@ TEST_F(WatchTest, ListsTheMakersDevicesOneLineOrObjectPerObservation) {
         std::thread sender = SendWhenListening({DhcpDiscover("cam-4"), DhcpDiscover("cam-4"), ArpReplyToThisHost(),
                                                 ArpProbe(kOtherMaker), ArpProbe(kSource)});
         std::ostringstream out, err;
-        EXPECT_EQ(AddrixCli::Watch(line, out, err, 0), 0);
+        EXPECT_EQ(AddrixCli::Watch(services, line, out, err, 0), 0);
         sender.join();
         EXPECT_EQ(listens, std::vector<std::string>{c.listen});
         EXPECT_EQ(err.str(), "");
@@ -267,7 +268,7 @@ TEST_F(WatchTest, OnATerminalTheTableIsRedrawnInPlaceWithRowsThatFit) {
     const CommandLine line = *ParseArguments({"watch", "--duration", "1"}).commandLine;
     std::thread sender = SendWhenListening({DhcpDiscover(std::string(300, 'h')), ArpProbe(kSource)});
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Watch(line, out, err, 60), 0);
+    EXPECT_EQ(AddrixCli::Watch(services, line, out, err, 60), 0);
     sender.join();
     // Each drawing goes back to the top of the last one and clears below it.
     const std::string text = out.str();
@@ -295,7 +296,7 @@ TEST_F(WatchTest, AFloodOfDevicesIsToldOnceThatTheTableForgets) {
         flood.push_back(ArpProbe({0x0A, 0x1B, 0x2C, 0x00, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)}));
     std::thread sender = SendWhenListening(flood);
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Watch(line, out, err, 0), 0);
+    EXPECT_EQ(AddrixCli::Watch(services, line, out, err, 0), 0);
     sender.join();
     EXPECT_EQ(err.str(), "addrix-cli: more than 4096 devices seen; the table forgets those heard from least recently\n");
 }
@@ -317,7 +318,7 @@ TEST_F(WatchTest, WithoutAListenerWatchEndsAtOnceSayingWhy) {
         };
         const CommandLine line = *ParseArguments({"watch", "--interface", "eth9"}).commandLine;
         std::ostringstream out, err;
-        EXPECT_EQ(AddrixCli::Watch(line, out, err, 0), c.exit);
+        EXPECT_EQ(AddrixCli::Watch(services, line, out, err, 0), c.exit);
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(err.str(), c.message);
     }
@@ -344,7 +345,7 @@ TEST_F(WatchTest, SetTellsThatTheDeviceWasSeenBeforeItsOutcome) {
         return Eventually([&output] { return output.Text().find("device_seen") != std::string::npos; });
     };
     std::ostringstream err;
-    EXPECT_EQ(AddrixCli::Set(SetLine(60, true), out, err), 0);
+    EXPECT_EQ(AddrixCli::Set(services, SetLine(60, true), out, err), 0);
     EXPECT_EQ(err.str(), "");
     std::istringstream lines(output.Text());
     std::vector<nlohmann::json> objects;
@@ -394,7 +395,7 @@ TEST_F(WatchTest, TimeOutSaysWhetherTheDeviceWasSeenAndWhatItLastSent) {
         SharedOutput output;
         std::ostream out(&output);
         std::ostringstream err;
-        EXPECT_EQ(AddrixCli::Set(SetLine(1, c.json), out, err), 4);
+        EXPECT_EQ(AddrixCli::Set(services, SetLine(1, c.json), out, err), 4);
         sender.join();
         workers.JoinAll();
         std::string text = output.Text();
@@ -411,7 +412,7 @@ TEST_F(WatchTest, SetWithoutAListenerSaysOnceThatItCannotSeeTheDevice) {
         return FrameListenerResult{FrameListenerResult::Status::NoRights, nullptr};
     };
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Set(SetLine(1, false), out, err), 4);
+    EXPECT_EQ(AddrixCli::Set(services, SetLine(1, false), out, err), 4);
     EXPECT_EQ(out.str(), "Failed to assign IP address 192.168.1.90 to 02C0A7000001.\n" + kSteadyNetwork);
     EXPECT_EQ(err.str(), "cannot see the device: listening needs root or CAP_NET_RAW\n");
 }
@@ -426,7 +427,7 @@ TEST_F(WatchTest, BatchRowsShowWhetherTheirDeviceWasSeen) {
     };
     std::vector<DeviceListRow> rows{row(1, "02C0A7000001", {192, 168, 1, 50}), row(2, "02C0A7000002", {192, 168, 1, 51})};
     std::thread sender = SendWhenListening({DhcpDiscover("cam-4")});
-    BatchRun run(rows, {2, true});
+    BatchRun run(rows, {2, true}, services.Job());
     std::ostringstream out;
     bool allStopped = false;
     std::unique_ptr<BatchProgress> progress = MakeProgress(ProgressStyle::Lines, out, [] { return 0; });

@@ -22,6 +22,7 @@ protected:
 
 
     ScopedFakePlatform platform;
+    JobServices services{*platform};
     WorkerThreads workers{*platform};
     AssignmentRequest request;
     HeardFromJob heard;
@@ -32,7 +33,7 @@ protected:
 TEST_F(AssignmentJobTest, TellsTheStageAndTheOutcomeOnce) {
     platform->onEcho = [](const FakePlatform::EchoCall& call) { return call.payloadSize == 408; };
     {
-        AssignmentJob job(heard.Recording());
+        AssignmentJob job(heard.Recording(), {}, services);
         job.Start(request);
         EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + kGenerousWait), SetIPEvent::Success);
         EXPECT_EQ(job.Reported(), SetIPEvent::Success);
@@ -51,7 +52,7 @@ TEST_F(AssignmentJobTest, AHandleGivenUpHearsNothingMore) {
     std::atomic<bool> answer{false};
     platform->onEcho = [&answer](const FakePlatform::EchoCall& call) { return answer && call.payloadSize == 408; };
     {
-        AssignmentJob job(heard.Recording());
+        AssignmentJob job(heard.Recording(), {}, services);
         job.Start(request);
         for (int tries = 0; tries < 4000 && job.Stage() != SetIPStage::WaitingForDevice; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -66,7 +67,7 @@ TEST_F(AssignmentJobTest, AHandleGivenUpHearsNothingMore) {
 
 // Interrupt wakes a Wait that no outcome would end.
 TEST_F(AssignmentJobTest, InterruptEndsTheWaitWithoutAnOutcome) {
-    AssignmentJob job;
+    AssignmentJob job({}, {}, services);
     job.Start(request);
     std::thread interrupter([&job] { job.Interrupt(); });
     EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + kGenerousWait), std::nullopt);
@@ -77,7 +78,7 @@ TEST_F(AssignmentJobTest, InterruptEndsTheWaitWithoutAnOutcome) {
 // Without a worker no outcome would ever come: Failed is told at once.
 TEST_F(AssignmentJobTest, AJobThatCannotStartReportsFailedAtOnce) {
     platform->onStartThread = [](std::function<void()>&) { return false; };
-    AssignmentJob job(heard.Recording());
+    AssignmentJob job(heard.Recording(), {}, services);
     job.Start(request);
     EXPECT_EQ(job.Reported(), SetIPEvent::Failed);
     EXPECT_EQ(heard.outcomes, std::vector<SetIPEvent>{SetIPEvent::Failed});
@@ -103,7 +104,7 @@ TEST_F(AssignmentJobTest, WaitsForTheNetworkAndGoesOnWhenItReturns) {
         if (gone) ++echoesWhileGone;
         return call.payloadSize == 408 && checks > 4;
     };
-    AssignmentJob job(heard.Recording());
+    AssignmentJob job(heard.Recording(), {}, services);
     job.Start(request);
     EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + kGenerousWait), SetIPEvent::Success);
     EXPECT_TRUE(job.Stop(kGenerousWaitMs));
@@ -122,7 +123,7 @@ TEST_F(AssignmentJobTest, PutsBackAnEntryThatHasGone) {
         return ++checks == 2 ? NeighbourCheck::Missing : NeighbourCheck::Present;
     };
     platform->onEcho = [&](const FakePlatform::EchoCall& call) { return call.payloadSize == 408 && checks > 2; };
-    AssignmentJob job;
+    AssignmentJob job({}, {}, services);
     job.Start(request);
     EXPECT_EQ(job.Wait(std::chrono::steady_clock::now() + kGenerousWait), SetIPEvent::Success);
     EXPECT_TRUE(job.Stop(kGenerousWaitMs));

@@ -44,6 +44,7 @@ protected:
     }
 
     ScopedFakePlatform platform;
+    JobServices services{*platform};
     WorkerThreads workers{*platform};
     AssignmentRequest request;
     std::shared_ptr<FakeChildProgram> child = std::make_shared<FakeChildProgram>();
@@ -56,7 +57,7 @@ protected:
 // JSON lines; its stages and outcome reach the handle, its diagnostic lines
 // the log, and nothing else it says does.
 TEST_F(HelperJobTest, TheHelpersLinesBecomeTheJobsStagesAndOutcome) {
-    AssignmentJob job(heard.Recording(), kHelper);
+    AssignmentJob job(heard.Recording(), kHelper, services);
     job.Start(request);
     ASSERT_EQ(started, std::vector<std::string>{kHelper});
     EXPECT_EQ(startArguments, (std::vector<std::string>{"--verbose", "set", "02C0A7A1B2C3", "192.168.1.90", "--interval",
@@ -94,7 +95,7 @@ TEST_F(HelperJobTest, EachOutcomeOfTheHelperIsTheJobsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         child = std::make_shared<FakeChildProgram>();
-        AssignmentJob job(heard.Recording(), kHelper);
+        AssignmentJob job(heard.Recording(), kHelper, services);
         job.Start(request);
         child->WriteOutput(c.line);
         child->End({false, 1});
@@ -124,7 +125,7 @@ TEST_F(HelperJobTest, AHelperThatEndsWithoutAnOutcomeFailsTheJobAndSaysHow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         child = std::make_shared<FakeChildProgram>();
-        AssignmentJob job(heard.Recording(), kHelper);
+        AssignmentJob job(heard.Recording(), kHelper, services);
         job.Start(request);
         for (const std::string& line : c.errorLines) child->WriteError(line);
         child->End(c.exit);
@@ -142,7 +143,7 @@ TEST_F(HelperJobTest, CancelClosesTheHelpersInputAndReportsNothing) {
         program.WriteOutput(R"({"outcome":"cancelled","exit":129})");
         program.End({false, 129});
     };
-    AssignmentJob job(heard.Recording(), kHelper);
+    AssignmentJob job(heard.Recording(), kHelper, services);
     job.Start(request);
     EXPECT_TRUE(job.Stop(kGenerousWaitMs));
     EXPECT_TRUE(child->InputClosed());
@@ -155,7 +156,7 @@ TEST_F(HelperJobTest, CancelClosesTheHelpersInputAndReportsNothing) {
 // entry: it is never killed, but left to finish on its own, its input
 // closed, and the handle hears nothing of it.
 TEST_F(HelperJobTest, AHelperThatDoesNotStopInTimeIsLeftToFinishOnItsOwn) {
-    AssignmentJob job(heard.Recording(), kHelper);
+    AssignmentJob job(heard.Recording(), kHelper, services);
     job.Start(request);
     EXPECT_FALSE(job.Stop(50));
     EXPECT_TRUE(child->InputClosed());
@@ -183,7 +184,7 @@ TEST_F(HelperJobTest, AStopNotAskedForIsAFailureThatSaysSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         child = std::make_shared<FakeChildProgram>();
-        AssignmentJob job(heard.Recording(), kHelper);
+        AssignmentJob job(heard.Recording(), kHelper, services);
         job.Start(request);
         child->WriteOutput(c.line);
         child->End(c.exit);
@@ -198,7 +199,7 @@ TEST_F(HelperJobTest, AStopNotAskedForIsAFailureThatSaysSo) {
 // that it stops on its own.
 TEST_F(HelperJobTest, AHandleGivenUpClosesTheHelpersInputAndHearsNothingMore) {
     {
-        AssignmentJob job(heard.Recording(), kHelper);
+        AssignmentJob job(heard.Recording(), kHelper, services);
         job.Start(request);
     }
     EXPECT_TRUE(child->InputClosed());
@@ -226,7 +227,7 @@ TEST_F(HelperJobTest, AHelperThatCannotStartFailsTheJobAtOnce) {
             platform->SetLastError(c.error);
             return nullptr;
         };
-        AssignmentJob job(heard.Recording(), kHelper);
+        AssignmentJob job(heard.Recording(), kHelper, services);
         job.Start(request);
         EXPECT_EQ(job.Reported(), SetIPEvent::Failed);
         EXPECT_EQ(job.Failure().messageId, 213u);

@@ -91,7 +91,7 @@ protected:
 
     // Starts a job for the test device, with `listener` registered.
     void StartJob() {
-        job = new SetIP;
+        job = new SetIP(services);
         job->AddListener(&listener, 0);
         job->Set(kSerialNumber, kAddress);
     }
@@ -123,6 +123,7 @@ protected:
     }
 
     ScopedFakePlatform platform;
+    JobServices services{*platform};
     WorkerThreads workers{*platform};
     ScriptedEcho echo;
     RecordingListener listener;
@@ -259,7 +260,7 @@ const MacAddress kOtherMac(MacAddress::Bytes{0x02, 0x00, 0x00, 0x00, 0x00, 0x01}
 class SetIPEndingTest : public SetIPTest {
 protected:
     void RunJob(const char* serialNumber = kSerialNumber) {
-        job = new SetIP;
+        job = new SetIP(services);
         job->AddListener(&listener, 0);
         job->Set(serialNumber, kAddress);
         ASSERT_TRUE(job->WaitForStoped(kGenerousWaitMs));
@@ -272,7 +273,7 @@ protected:
     std::vector<SetIPEvent> RunFreshJob(const char* serialNumber, uint32_t intervalMs = SetIP::kEchoWindowMs) {
         platform->ClearRecords();
         RecordingListener fresh;
-        job = new SetIP;
+        job = new SetIP(services);
         job->AddListener(&fresh, 0);
         job->Set(serialNumber, kAddress, intervalMs);
         EXPECT_TRUE(job->WaitForStoped(kGenerousWaitMs));
@@ -300,7 +301,7 @@ TEST_F(SetIPEndingTest, AHeldAddressIsRefusedBeforeAnyProbe) {
 TEST_F(SetIPEndingTest, ALockThatCannotBeHadFailsWithTheSystemsReason) {
     platform->lockError = 13;
     platform->errorMessages[13] = "Permission denied";
-    job = new SetIP;
+    job = new SetIP(services);
     job->AddListener(&listener, 0);
     job->Set(kSerialNumber, kAddress);
     ASSERT_TRUE(job->WaitForStoped(kGenerousWaitMs));
@@ -340,7 +341,7 @@ TEST_F(SetIPEndingTest, TwoJobsForOneAddressCannotBothRun) {
     StartJob();
     ASSERT_TRUE(echo.gate.WaitForArrival());
     RecordingListener second;
-    SetIP* other = new SetIP;
+    SetIP* other = new SetIP(services);
     other->AddListener(&second, 0);
     other->Set("02C0A7A1B2C3", kAddress);
     ASSERT_TRUE(other->WaitForStoped(kGenerousWaitMs));
@@ -452,7 +453,7 @@ TEST_F(SetIPEndingTest, AForeignEntryFailsTheJobAndIsNamed) {
             platform->foreignNeighbours.push_back(foreign);
         }
         const int sessionsBefore = platform->NeighbourSessionsOpened();
-        job = new SetIP;
+        job = new SetIP(services);
         job->AddListener(&listener, 0);
         job->Set(kSerialNumber, kAddress);
         ASSERT_TRUE(job->WaitForStoped(kGenerousWaitMs));
@@ -537,7 +538,7 @@ namespace {
 
 TEST_F(SetIPTest, ShorterIntervalOverlapsRequestsEachWithItsWholeWindow) {
     echo.Program(5 + 4, 0);
-    job = new SetIP;
+    job = new SetIP(services);
     job->AddListener(&listener, 0);
     job->Set(kSerialNumber, kAddress, 100);
     ASSERT_TRUE(job->WaitForStoped(kGenerousWaitMs));

@@ -22,7 +22,7 @@ struct WorkerRecord {
 // A worker whose Run waits at a gate and returns 42.
 class GatedThread : public Thread {
 public:
-    GatedThread(Gate& gate, WorkerRecord& record) : gate_(gate), record_(record) {}
+    GatedThread(Threads& threads, Gate& gate, WorkerRecord& record) : Thread(threads), gate_(gate), record_(record) {}
     ~GatedThread() override {
         record_.deleted = true;
         record_.deleter = std::this_thread::get_id();
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(ThreadTest, RunsOnceAndIsDeletedByItsWorker) {
     gate.Open();
-    auto* thread = new GatedThread(gate, record);
+    auto* thread = new GatedThread(*platform, gate, record);
     ASSERT_TRUE(thread->Start(7));
     // Start returns only after the worker has begun.
     EXPECT_THAT(LinesOf("Thread::ThreadStarter"), Contains("Starting Run"));
@@ -95,7 +95,7 @@ TEST_F(ThreadTest, RunsOnceAndIsDeletedByItsWorker) {
 }
 
 TEST_F(ThreadTest, WaitForStopedTimesOutWhileRunRunsAndKeepsTheEventOnceSignalled) {
-    auto* thread = new GatedThread(gate, record);
+    auto* thread = new GatedThread(*platform, gate, record);
     ASSERT_TRUE(thread->Start(0));
     ASSERT_TRUE(gate.WaitForArrival());
 
@@ -110,7 +110,7 @@ TEST_F(ThreadTest, WaitForStopedTimesOutWhileRunRunsAndKeepsTheEventOnceSignalle
 }
 
 TEST_F(ThreadTest, DestroyBeforeRunReturnsLeavesTheDeletionToTheWorker) {
-    auto* thread = new GatedThread(gate, record);
+    auto* thread = new GatedThread(*platform, gate, record);
     ASSERT_TRUE(thread->Start(0));
     ASSERT_TRUE(gate.WaitForArrival());
 
@@ -126,7 +126,7 @@ TEST_F(ThreadTest, DestroyBeforeRunReturnsLeavesTheDeletionToTheWorker) {
 
 TEST_F(ThreadTest, FailedStartStopsAtOnceAndDestroyDeletes) {
     FailThreadStarts(1);
-    auto* thread = new GatedThread(gate, record);
+    auto* thread = new GatedThread(*platform, gate, record);
     EXPECT_FALSE(thread->Start(0));
     EXPECT_TRUE(thread->WaitForStoped(0));
 
@@ -144,7 +144,7 @@ TEST_F(ThreadTest, FailedStartStopsAtOnceAndDestroyDeletes) {
 
 TEST_F(ThreadTest, StartAfterAFailedStartBelongsToItsWorkerAgain) {
     FailThreadStarts(1);
-    auto* thread = new GatedThread(gate, record);
+    auto* thread = new GatedThread(*platform, gate, record);
     EXPECT_FALSE(thread->Start(0));
     ASSERT_TRUE(thread->Start(0));
     ASSERT_TRUE(gate.WaitForArrival());
@@ -159,7 +159,7 @@ TEST_F(ThreadTest, StartAfterAFailedStartBelongsToItsWorkerAgain) {
 }
 
 TEST_F(ThreadTest, DestroyWithoutStartDeletesAtOnce) {
-    auto* thread = new GatedThread(gate, record);
+    auto* thread = new GatedThread(*platform, gate, record);
     thread->Destroy();
     EXPECT_TRUE(record.deleted);
     EXPECT_THAT(LinesOf("Thread::~Thread"), ElementsAre("Delete"));

@@ -231,7 +231,7 @@ TEST_F(WindowsNeighbours, CleanRemovesOrphansListsThemAndKeepsLiveRuns) {
     CommandLine line;
     line.command = CommandLine::Command::Clean;
     std::ostringstream out, err;
-    EXPECT_EQ(AddrixCli::Clean(line, out, err), 0);
+    EXPECT_EQ(AddrixCli::Clean(CliServices(platform_), line, out, err), 0);
     EXPECT_EQ(out.str(),
               "removed 10.213.7.51 lladdr 02-C0-A7-3D-4E-5F dev 7\n"
               "removed 10.213.7.53 lladdr 02-C0-A7-3D-4E-5F dev 7\n");
@@ -394,7 +394,7 @@ TEST_F(WindowsNeighbours, ARecordOrFolderNotOwnedByAdministratorsOrRedirectedIsN
         CommandLine line;
         line.command = CommandLine::Command::Clean;
         std::ostringstream out, err;
-        EXPECT_EQ(AddrixCli::Clean(line, out, err), 0);
+        EXPECT_EQ(AddrixCli::Clean(CliServices(platform), line, out, err), 0);
         EXPECT_EQ(out.str(), "");
         ASSERT_EQ(Fake().table.size(), 1u);
         EXPECT_TRUE(folder.Holds(RecordName(gateway)));
@@ -595,7 +595,7 @@ TEST_F(WindowsNeighbours, WithoutElevationTheTableIsOutOfReachAndTheTextSaysWhy)
     line.address = "127.0.0.90";
     std::ostringstream out, err;
     line.command = CommandLine::Command::Clean;
-    EXPECT_EQ(AddrixCli::Clean(line, out, err), kExitToolFailure);
+    EXPECT_EQ(AddrixCli::Clean(CliServices(platform_), line, out, err), kExitToolFailure);
     EXPECT_THAT(err.str(), HasSubstr("run it from an elevated prompt"));
     EXPECT_THAT(Fake().created, IsEmpty());
     EXPECT_THAT(Fake().arpTargets, IsEmpty());

@@ -22,9 +22,8 @@ TEST(WindowsResources, CarryTheProjectVersionAsFileVersion) {
     EXPECT_EQ(version->minor, ADDRIX_TEST_VERSION_MINOR);
     EXPECT_EQ(version->build, ADDRIX_TEST_VERSION_PATCH);
     EXPECT_EQ(version->revision, ADDRIX_TEST_VERSION_TWEAK);
-    // What the About box shows for it, with the system's own layer installed.
-    Platform::Install(nullptr);
-    EXPECT_EQ(GetFileVersionText(), "1.00.005.000");
+    // What the About box shows for it.
+    EXPECT_EQ(GetFileVersionText(platform), "1.00.005.000");
 }
 
 TEST(WindowsResources, HoldTheCompiledInStringTable) {
